@@ -324,6 +324,7 @@ void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
 
 int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
   FSegmentsMade = 0;
+  FLastRowMade = -1;
   TTextStore& store = FDoc->Store();
   if (store.NodeCount() == 0) return 0;
   // Old cuts at or after this offset lie in text the change left as it was (after a deletion the
@@ -343,7 +344,10 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
     // Most changes (an undo or a replace all makes thousands) touch one line that needs no new
     // cut: then the node stays where it was and is not looked up again.
     TLineNode* at = node;
+    const int32_t madeBefore = FSegmentsMade;
     if (Recut(node, end)) {
+      // Rows past the change may have been cut anew too (a word pushed on from row to row).
+      FLastRowMade = std::max(FLastRowMade, index + FSegmentsMade - madeBefore - 1);
       at = store.NodeAtLine(index);
       startKnown = false;
     }

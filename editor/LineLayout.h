@@ -96,6 +96,8 @@ public:
   int32_t RewrapChange(int32_t position, int32_t count);
   // Segment nodes made by the last Rewrap or RewrapChange (for tests and benchmarks).
   int32_t LastSegmentsMade() const { return FSegmentsMade; }
+  // The last display line of the rows the last RewrapChange made (-1: none): they show other text.
+  int32_t LastRowMade() const { return FLastRowMade; }
   // False only when no logical line takes more than one node (then line numbers are logical lines);
   // known exactly after RewrapAll, kept on the safe side after that.
   bool AnySegments() const { return FAnySegments; }
@@ -136,6 +138,7 @@ private:
   TSet256 FNoWrap;
   bool FUseNoWrap = false;
   int32_t FSegmentsMade = 0;
+  int32_t FLastRowMade = -1;
   bool FAnySegments = false;
   mutable TExpandedLine FExpanded;
   // Recut's buffers, kept from line to line while they stay small (a line of megabytes would else

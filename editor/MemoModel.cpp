@@ -187,7 +187,8 @@ void TMemoModel::DocumentChanged(TTextStore&, const TTextChange& change) {
     Invalidate(first, -1);
     FScrollRangeChanged = true;
   } else {
-    Invalidate(first, endLine);
+    // Rows cut anew past the change show other text too.
+    Invalidate(first, std::max(endLine, FLayout.LastRowMade()));
   }
   FTopLine = std::clamp(FTopLine, 0, std::max(0, FStore->NodeCount() - 1));
   FChangeFlags |= mcfTextChanged;

@@ -21,7 +21,11 @@ struct Listener : TMemoClient {
   void MemoCaretMoved(TMemoModel&) override { ++caretMoves; }
   void MemoScrolled(TMemoModel&) override { ++scrolls; }
   void MemoScrollRangeChanged(TMemoModel&) override { ++ranges; }
-  void MemoInvalidateLines(TMemoModel&, int32_t, int32_t) override { ++invalidations; }
+  void MemoInvalidateLines(TMemoModel&, int32_t first, int32_t last) override {
+    ++invalidations;
+    invalid.push_back({first, last});
+  }
+  std::vector<std::pair<int32_t, int32_t>> invalid;  // first and last line (-1: to the end)
 };
 
 // The stored text (line ends as CR), for comparing.
@@ -380,6 +384,26 @@ TEST(MemoLayout, WordWrapFollowsTheWindowAndTheWrapColumn) {
   EXPECT_EQ(m.model.LineCount(), 1);
   EXPECT_THROW(m.model.SetDefaultTabStop(0), ESourceMemo);
   EXPECT_EQ(m.model.GetDefaultTabStop(), 4);
+}
+
+// A change that pushes words on from row to row cuts the rows after it anew, as many as it takes,
+// with the row count the same: every row that shows other text is painted again.
+TEST(MemoLayout, RowsCutAnewPastAChangeArePaintedAgain) {
+  Memo m("aaaa bbbb cccc dddd ee\r", smoWordWrap);
+  TMemoMetrics metrics = m.model.Metrics();
+  metrics.ClientWidth = 10 * 8;
+  m.model.SetMetrics(metrics);
+  ASSERT_EQ(m.model.LineCount(), 3);  // "aaaa bbbb " / "cccc dddd " / "ee"
+  Listener l;
+  m.model.AddClient(&l);
+  m.model.SetSelection(0, 0);
+  m.model.ReplaceSelection("xy");
+  ASSERT_EQ(m.model.LineCount(), 3);  // "xyaaaa " / "bbbb cccc " / "dddd ee"
+  ASSERT_EQ(StoredRange(m.model.Store(), m.model.Store().LineStart(2), 7), "dddd ee");
+  bool last = false;
+  for (const auto& [first, end] : l.invalid) last = last || (first <= 2 && (end < 0 || end >= 2));
+  EXPECT_TRUE(last) << "the last row shows other text and is not painted again";
+  m.model.RemoveClient(&l);
 }
 
 TEST(MemoMapping, OffsetsAndPointsRoundTrip) {
