@@ -62,6 +62,21 @@ bool TLineLayout::WantsCut(const TLineNode* first) const {
   return !(FUseNoWrap && first && first->Length > 0 && FNoWrap.Has(static_cast<uint8_t>(first->Text[0])));
 }
 
+int32_t TLineLayout::FoldRun(int32_t i, int32_t end, const uint8_t* hidden, int32_t textStart,
+                             int32_t from, int32_t* width) const {
+  const TEdObjectCollection* regions = FDoc->Store().Regions();
+  const TEdObjectItem* region = regions ? regions->Items.FindAt(textStart + i) : nullptr;
+  if (region && region->End() > textStart + i) {
+    // Each region of a run of hidden characters is drawn as a marker of its own.
+    *width = FoldWidth(*region, region->Start() >= textStart + from);
+    return std::clamp(region->End() - textStart, i + 1, std::max(end, i + 1));
+  }
+  int32_t j = i;
+  while (j < end && hidden[j]) ++j;
+  *width = Measure().FixedCharWidth();
+  return std::max(j, i + 1);
+}
+
 int32_t TLineLayout::NextCut(std::string_view text, int32_t from, const uint8_t* hidden, int32_t textStart,
                              bool wrap) const {
   const int32_t size = static_cast<int32_t>(text.size());
@@ -80,12 +95,9 @@ int32_t TLineLayout::NextCut(std::string_view text, int32_t from, const uint8_t*
       break;
     }
     if (hidden && hidden[i]) {
-      // A collapsed run is one unit: never cut inside it.
-      int32_t j = i;
-      while (j < size && hidden[j]) ++j;
-      int32_t w = fixed;
-      if (const TEdObjectCollection* regions = FDoc->Store().Regions())
-        if (const TEdObjectItem* region = regions->Items.FindAt(textStart + i, true)) w = m.FoldedWidth(*region);
+      // A collapsed region is one unit, as wide as it is drawn: never cut inside it.
+      int32_t w = 0;
+      const int32_t j = FoldRun(i, size, hidden, textStart, from, &w);
       if (wrap && x + w > FWrapWidth && i > from) {
         cut = i;
         break;
@@ -143,13 +155,9 @@ bool TLineLayout::Fits(std::string_view text, int32_t from, int32_t to, const ui
   for (int32_t i = from; i < end;) {
     const char c = text[static_cast<size_t>(i)];
     if (hidden && hidden[i]) {
-      int32_t j = i;
-      while (j < end && hidden[j]) ++j;
-      int32_t w = fixed;
-      if (const TEdObjectCollection* regions = FDoc->Store().Regions())
-        if (const TEdObjectItem* region = regions->Items.FindAt(textStart + i, true)) w = m.FoldedWidth(*region);
+      int32_t w = 0;
+      i = FoldRun(i, end, hidden, textStart, from, &w);
       x += w;
-      i = j;
     } else if (c == '\t') {
       x += FTabs.NextTabStop(x / fixed) * fixed - x;
       ++i;
@@ -324,6 +332,7 @@ void TLineLayout::Rewrap(TLineNode* first, TLineNode* last) {
 
 int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
   FSegmentsMade = 0;
+  FLastRowMade = -1;
   TTextStore& store = FDoc->Store();
   if (store.NodeCount() == 0) return 0;
   // Old cuts at or after this offset lie in text the change left as it was (after a deletion the
@@ -343,7 +352,10 @@ int32_t TLineLayout::RewrapChange(int32_t position, int32_t count) {
     // Most changes (an undo or a replace all makes thousands) touch one line that needs no new
     // cut: then the node stays where it was and is not looked up again.
     TLineNode* at = node;
+    const int32_t madeBefore = FSegmentsMade;
     if (Recut(node, end)) {
+      // Rows past the change may have been cut anew too (a word pushed on from row to row).
+      FLastRowMade = std::max(FLastRowMade, index + FSegmentsMade - madeBefore - 1);
       at = store.NodeAtLine(index);
       startKnown = false;
     }
@@ -407,29 +419,109 @@ const TExpandedLine& TLineLayout::Expand(const TLineNode* node, const uint8_t* t
   return FExpanded;
 }
 
-int32_t TLineLayout::ColumnToX(const TLineNode* node, int32_t column) const {
-  const TTextMeasure& m = Measure();
-  if (m.FixedPitch() || !node) return column * m.FixedCharWidth();
-  const TExpandedLine& line = Expand(node, nullptr);  // widths only
-  const char* chars = line.Chars();
-  int32_t x = 0;
-  const int32_t shown = std::min(column, line.Length());
-  for (int32_t i = 0; i < shown; ++i) x += m.CharWidth(static_cast<uint8_t>(chars[i]));
-  return x + (column - shown) * m.FixedCharWidth();
+// --- Rows as they are drawn --------------------------------------------------------------------
+
+TRowCells::TRowCells(const TLineLayout& layout, const TLineNode* node, int32_t nodeStart)
+    : FLayout(layout),
+      FNode(node),
+      FNodeStart(nodeStart),
+      FLimit(node ? node->RowEnd() : 0),
+      FCountColumns(node && (node->Flags & lnfHasTab)),
+      FUtf8(TextIsUtf8()) {}
+
+bool TRowCells::Next() {
+  const int32_t i = FCell.To;
+  FCell.From = i;
+  FCell.X += FCell.Width;
+  FCell.Width = 0;
+  FCell.Fold = nullptr;
+  if (!FNode) return false;
+  const TTextMeasure& m = FLayout.Measure();
+  const int32_t length = FNode->Length;
+  const uint8_t* hidden = FNode->Hidden();
+  const std::string_view text = FNode->View();
+  // A collapsed region is one cell, also where it begins at the line end (its marker is drawn there).
+  if (i < length && hidden && hidden[i]) {
+    const TEdObjectCollection* regions = FLayout.Document().Store().Regions();
+    const TEdObjectItem* region = regions ? regions->Items.FindAt(FNodeStart + i) : nullptr;
+    int32_t to = i;
+    if (region && region->End() > FNodeStart + i) {
+      to = std::min(region->End() - FNodeStart, length);
+      const bool marker = region->Start() >= FNodeStart;
+      FCell.Width = FLayout.FoldWidth(*region, marker);
+      if (marker) FCell.Fold = region;
+    } else {
+      // Hidden characters without their region (painting leaves the row's rest blank).
+      while (to < length && hidden[to]) ++to;
+      FCell.Width = m.FixedCharWidth();
+    }
+    to = std::max(to, i + 1);
+    if (FCountColumns)
+      for (int32_t k = i; k < to; ++k)
+        if (!FUtf8 || !InsideUtf8Char(text, static_cast<size_t>(k))) ++FColumn;
+    FCell.To = to;
+    return true;
+  }
+  if (i >= FLimit) {
+    FCell.To = i;
+    return false;
+  }
+  const char c = text[static_cast<size_t>(i)];
+  const bool fixed = m.FixedPitch();
+  if (c == '\t') {
+    // The blanks it expands to, as the display copy has them.
+    const int32_t blanks = std::max(FLayout.TabStops().NextTabStop(FColumn), FColumn + 1) - FColumn;
+    FCell.Width = blanks * (fixed ? m.FixedCharWidth() : m.CharWidth(' '));
+    FColumn += blanks;
+    FCell.To = i + 1;
+    return true;
+  }
+  int32_t to = i + 1;
+  if (FUtf8 && static_cast<uint8_t>(c) >= 0x80) to = static_cast<int32_t>(NextCharStart(text, static_cast<size_t>(i)));
+  FCell.To = std::clamp(to, i + 1, FLimit);
+  // A fixed-pitch font draws every character in one cell (the painter hands it the advances).
+  FCell.Width = fixed ? m.FixedCharWidth() : m.CharWidth(static_cast<uint8_t>(c));
+  ++FColumn;
+  return true;
 }
 
-int32_t TLineLayout::XToColumn(const TLineNode* node, int32_t x) const {
+int32_t TLineLayout::FoldWidth(const TEdObjectItem& region, bool marker) const {
+  return marker ? Measure().FoldedWidth(region) : Measure().FixedCharWidth();
+}
+
+int32_t TLineLayout::RowX(const TLineNode* node, int32_t nodeStart, int32_t offset) const {
+  if (!node) return 0;
   const TTextMeasure& m = Measure();
-  const int32_t fixed = std::max(1, m.FixedCharWidth());
-  if (x <= 0) return 0;
-  if (m.FixedPitch() || !node) return (x + fixed / 2) / fixed;
-  const TExpandedLine& line = Expand(node, nullptr);  // widths only
-  const char* chars = line.Chars();
-  int32_t at = 0;
-  for (int32_t i = 0; i < line.Length(); ++i) {
-    const int32_t w = m.CharWidth(static_cast<uint8_t>(chars[i]));
-    if (x < at + (w + 1) / 2) return i;
-    at += w;
+  // Most rows hold no fold: a fixed-pitch font gives x from the column.
+  if (!node->Hidden() && m.FixedPitch()) return OffsetToColumn(node, offset) * m.FixedCharWidth();
+  TRowCells cells(*this, node, nodeStart);
+  while (cells.Next())
+    if (offset < cells.Cell().To) return cells.Cell().X;
+  return cells.Cell().X;
+}
+
+TRowHit TLineLayout::RowHit(const TLineNode* node, int32_t nodeStart, int32_t x) const {
+  TRowHit hit;
+  if (!node) return hit;
+  const TTextMeasure& m = Measure();
+  if (!node->Hidden() && m.FixedPitch() && !(node->Flags & lnfHasTab)) {
+    const int32_t width = std::max(1, m.FixedCharWidth());
+    hit.Offset = ColumnToOffset(node, x < 0 ? 0 : (x + width / 2) / width);
+    return hit;
   }
-  return line.Length() + (x - at + fixed / 2) / fixed;
+  if (x < 0) return hit;  // left of the row: its start, never a marker
+  TRowCells cells(*this, node, nodeStart);
+  while (cells.Next()) {
+    const TRowCell& cell = cells.Cell();
+    if (x >= cell.X + cell.Width) continue;
+    if (cell.Fold) {
+      hit.Offset = cell.To;
+      hit.Fold = cell.Fold;
+    } else {
+      hit.Offset = x < cell.X + cell.Width / 2 ? cell.From : cell.To;
+    }
+    return hit;
+  }
+  hit.Offset = node->RowEnd();
+  return hit;
 }

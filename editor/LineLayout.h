@@ -59,6 +59,45 @@ int32_t FindWordBreak(std::string_view text, int32_t position, int mode, int32_t
 using TWordBreakEvent =
     std::function<int32_t(TObject* Sender, std::string_view text, int32_t position, int mode, int32_t limit)>;
 
+// One cell of a row as it is drawn, from the row's left edge: a character (a tab with the blanks it
+// expands to, a character of several bytes as one column), or a collapsed region, drawn as its
+// marker (one that began on a row above is a character's width of nothing).
+struct TRowCell {
+  int32_t From = 0, To = 0;           // its characters: [From, To) of the row's node
+  int32_t X = 0, Width = 0;           // pixels from the row's left edge
+  const TEdObjectItem* Fold = nullptr;  // the region whose marker the cell is
+};
+
+class TLineLayout;
+
+// The cells of one row, left to right; the line end is none. Clicks, the caret, painting and
+// horizontal scrolling all measure a row through them, so a row is clicked where it is drawn.
+class TRowCells {
+public:
+  // nodeStart: the node's offset in the document (its regions are found by offset).
+  TRowCells(const TLineLayout& layout, const TLineNode* node, int32_t nodeStart);
+  // The next cell; false past the last one (Cell() then ends at the row's end: From = To = the
+  // offset after the last cell, X the row's width).
+  bool Next();
+  const TRowCell& Cell() const { return FCell; }
+
+private:
+  const TLineLayout& FLayout;
+  const TLineNode* FNode;
+  int32_t FNodeStart;
+  int32_t FLimit;          // the row's characters before its line end
+  int32_t FColumn = 0;     // the display column of the next cell (tabs expand from it)
+  bool FCountColumns;      // only a row with a tab needs its columns
+  bool FUtf8;
+  TRowCell FCell;
+};
+
+// Where a pixel of a row falls.
+struct TRowHit {
+  int32_t Offset = 0;                 // the nearer edge of the character under it (the row's end past it)
+  const TEdObjectItem* Fold = nullptr;  // on a collapsed region's marker: that region
+};
+
 class TLineLayout {
 public:
   // Longest segment; a longer logical line is cut also without word wrap.
@@ -69,6 +108,7 @@ public:
 
   explicit TLineLayout(TTextDocument& doc) : FDoc(&doc) {}
   void SetDocument(TTextDocument& doc) { FDoc = &doc; }
+  const TTextDocument& Document() const { return *FDoc; }
 
   // None: fixed pitch, 8 pixels.
   void SetMeasure(const TTextMeasure* measure) { FMeasure = measure; }
@@ -96,6 +136,8 @@ public:
   int32_t RewrapChange(int32_t position, int32_t count);
   // Segment nodes made by the last Rewrap or RewrapChange (for tests and benchmarks).
   int32_t LastSegmentsMade() const { return FSegmentsMade; }
+  // The last display line of the rows the last RewrapChange made (-1: none): they show other text.
+  int32_t LastRowMade() const { return FLastRowMade; }
   // False only when no logical line takes more than one node (then line numbers are logical lines);
   // known exactly after RewrapAll, kept on the safe side after that.
   bool AnySegments() const { return FAnySegments; }
@@ -105,9 +147,16 @@ public:
   // Offset within the node of a tab-expanded column: the character that covers it; the line end
   // (or the node's end) when the column lies beyond.
   int32_t ColumnToOffset(const TLineNode* node, int32_t column) const;
-  // Pixels from the line's left edge to a column, and the column under a pixel position.
-  int32_t ColumnToX(const TLineNode* node, int32_t column) const;
-  int32_t XToColumn(const TLineNode* node, int32_t x) const;
+  // Pixels from the row's left edge to the character at an offset in the node (the row's width for
+  // the offset after its last cell), as the row is drawn: a collapsed region takes its marker's
+  // width, not its characters'. nodeStart: the node's offset in the document.
+  int32_t RowX(const TLineNode* node, int32_t nodeStart, int32_t offset) const;
+  // The place under a pixel of the row: the left edge of a character up to its middle, its right
+  // edge from there; a marker gives its region.
+  TRowHit RowHit(const TLineNode* node, int32_t nodeStart, int32_t x) const;
+  // The drawn width of a collapsed region that starts at or after the row's start (its marker),
+  // or of the part of one that began on a row above (one character, nothing drawn).
+  int32_t FoldWidth(const TEdObjectItem& region, bool marker) const;
   // The node's display copy (buffers kept for the next line).
   const TExpandedLine& Expand(const TLineNode* node, const uint8_t* tokens, int32_t selStart = -1,
                               int32_t selEnd = -1) const;
@@ -118,6 +167,10 @@ private:
   // starts; text.size() when the rest fits.
   int32_t NextCut(std::string_view text, int32_t from, const uint8_t* hidden, int32_t textStart, bool wrap) const;
   int32_t Break(std::string_view text, int32_t position, int32_t limit) const;
+  // The end of the collapsed region whose hidden characters begin at i (at most end), and its drawn
+  // width in width; from: where the segment being measured begins.
+  int32_t FoldRun(int32_t i, int32_t end, const uint8_t* hidden, int32_t textStart, int32_t from,
+                  int32_t* width) const;
   // Whether [from, to) fits one segment.
   bool Fits(std::string_view text, int32_t from, int32_t to, const uint8_t* hidden, int32_t textStart, bool wrap) const;
   // Re-cuts the run of nodes from first (the first segment to re-cut) on; stops where a new cut
@@ -136,6 +189,7 @@ private:
   TSet256 FNoWrap;
   bool FUseNoWrap = false;
   int32_t FSegmentsMade = 0;
+  int32_t FLastRowMade = -1;
   bool FAnySegments = false;
   mutable TExpandedLine FExpanded;
   // Recut's buffers, kept from line to line while they stay small (a line of megabytes would else

@@ -187,7 +187,8 @@ void TMemoModel::DocumentChanged(TTextStore&, const TTextChange& change) {
     Invalidate(first, -1);
     FScrollRangeChanged = true;
   } else {
-    Invalidate(first, endLine);
+    // Rows cut anew past the change show other text too.
+    Invalidate(first, std::max(endLine, FLayout.LastRowMade()));
   }
   FTopLine = std::clamp(FTopLine, 0, std::max(0, FStore->NodeCount() - 1));
   FChangeFlags |= mcfTextChanged;
@@ -883,8 +884,7 @@ int32_t TMemoModel::OffsetFromPoint(int32_t x, int32_t y) {
   return offset;
 }
 
-int32_t TMemoModel::HitTest(int32_t x, int32_t y, TEdObjectItem** marker) const {
-  *marker = nullptr;
+int32_t TMemoModel::RowAtY(int32_t y) const {
   if (FStore->NodeCount() == 0) return 0;
   const int32_t height = std::max(1, FMetrics.LineHeight);
   int32_t row = std::max(0, (y - FMetrics.TopMargin) / height);
@@ -896,28 +896,27 @@ int32_t TMemoModel::HitTest(int32_t x, int32_t y, TEdObjectItem** marker) const 
     line = next;
     --row;
   }
-  line = std::min(line, FStore->NodeCount() - 1);
-  int32_t start = 0;
-  const TLineNode* node = NodeOfLine(line, &start);
-  const int32_t textX = x - FMetrics.GutterWidth + FFirstColumn * FLayout.Measure().FixedCharWidth();
-  // On a collapsed region's marker: after the region's hidden text.
-  if (const TEdObjectCollection* regions = FStore->Regions(); regions && node->Hidden()) {
-    for (size_t i = 0; i < regions->Items.Count(); ++i) {
-      TEdObjectItem* region = regions->Items[i];
-      if (region->Start() < start || region->Start() >= start + node->Length) continue;
-      if (region->MarkerWidth > 0 && x >= region->MarkerX && x < region->MarkerX + region->MarkerWidth) {
-        *marker = region;
-        return region->End();
-      }
-    }
-  }
-  return start + ColumnToOffset(node, XToColumn(node, textX));
+  return std::min(line, FStore->NodeCount() - 1);
 }
 
-TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {
-  if (FStore->NodeCount() == 0) return {FMetrics.GutterWidth, FMetrics.TopMargin};
+int32_t TMemoModel::HitTest(int32_t x, int32_t y, TEdObjectItem** marker) const {
+  *marker = nullptr;
+  if (FStore->NodeCount() == 0) return 0;
+  int32_t start = 0;
+  const TLineNode* node = NodeOfLine(RowAtY(y), &start);
+  const TRowHit hit = FLayout.RowHit(node, start, x - FMetrics.GutterWidth + ScrollX());
+  // On a collapsed region's marker: after the region's hidden text.
+  if (hit.Fold) {
+    *marker = const_cast<TEdObjectItem*>(hit.Fold);
+    return hit.Fold->End();
+  }
+  return start + hit.Offset;
+}
+
+const TLineNode* TMemoModel::RowOfOffset(int32_t offset, int32_t* rowX) const {
+  *rowX = 0;
+  if (FStore->NodeCount() == 0) return nullptr;
   offset = std::clamp(offset, 0, FStore->TextLength());
-  if (offset < TopOffset()) return {-1, -1};
   int32_t start = 0;
   const TLineNode* node = FStore->FindNode(offset, &start);
   // Text inside a collapsed region shows on the row that holds the region's start.
@@ -926,6 +925,16 @@ TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {
     start -= node->Length;
     offset = start + node->Length - (node->EndsLine() ? 1 : 0);
   }
+  *rowX = FLayout.RowX(node, start, offset - start);
+  return node;
+}
+
+TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {
+  if (FStore->NodeCount() == 0) return {FMetrics.GutterWidth, FMetrics.TopMargin};
+  offset = std::clamp(offset, 0, FStore->TextLength());
+  if (offset < TopOffset()) return {-1, -1};
+  int32_t rowX = 0;
+  const TLineNode* node = RowOfOffset(offset, &rowX);
   int32_t rows = node->Index() - FTopLine;
   if (FStore->HiddenLines() > 0) {
     rows = 0;
@@ -933,9 +942,7 @@ TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {
     for (const TLineNode* n = FStore->NodeAtLine(FTopLine); n && n != node && rows <= limit; n = n->Next())
       if (!(n->Flags & lnfInRegion)) ++rows;
   }
-  const int32_t x = FMetrics.GutterWidth + ColumnToX(node, OffsetToColumn(node, offset - start)) -
-                    FFirstColumn * FLayout.Measure().FixedCharWidth();
-  return {x, FMetrics.TopMargin + rows * FMetrics.LineHeight};
+  return {FMetrics.GutterWidth + rowX - ScrollX(), FMetrics.TopMargin + rows * FMetrics.LineHeight};
 }
 
 // --- View -----------------------------------------------------------------------------------------
@@ -997,10 +1004,10 @@ void TMemoModel::EnsureCaretVisible() {
   int32_t start = 0;
   const TLineNode* node = FStore->FindNode(FCaret, &start);
   int32_t caretLine = node->Index();
-  int32_t offsetInLine = FCaret - start;
-  if (offsetInLine >= node->Length && node->EndsLine() && node->Next() == nullptr) {
-    offsetInLine = 0;  // after the final line end: an empty row below the last one
-  }
+  // The caret's column as the row is drawn (a fold counts its marker, not its characters); after the
+  // final line end: an empty row below the last one.
+  int32_t caretX = 0;
+  if (!(FCaret - start >= node->Length && node->EndsLine() && node->Next() == nullptr)) RowOfOffset(FCaret, &caretX);
   while (caretLine > 0 && (FStore->NodeAtLine(caretLine)->Flags & lnfInRegion)) --caretLine;
   if (lines > 0) {
     if (caretLine < top) top = caretLine;
@@ -1013,7 +1020,7 @@ void TMemoModel::EnsureCaretVisible() {
     }
   }
   if (columns > 0) {
-    const int32_t column = OffsetToColumn(node, offsetInLine);
+    const int32_t column = caretX / ColumnWidth();
     while (column < left) left = std::max(0, left - 8);
     while (column >= left + columns) left += 8;
     if (GetWordWrap() && column < columns) left = 0;

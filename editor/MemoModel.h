@@ -11,6 +11,7 @@
 // GetSelLength/SetSelLength count a line end as two characters unless the store holds raw text;
 // everything else counts it as one.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -217,8 +218,6 @@ public:
   int32_t ColumnInLine(int32_t offset) const;
   int32_t OffsetToColumn(const TLineNode* node, int32_t offset) const { return FLayout.OffsetToColumn(node, offset); }
   int32_t ColumnToOffset(const TLineNode* node, int32_t column) const { return FLayout.ColumnToOffset(node, column); }
-  int32_t XToColumn(const TLineNode* node, int32_t x) const { return FLayout.XToColumn(node, x); }
-  int32_t ColumnToX(const TLineNode* node, int32_t column) const { return FLayout.ColumnToX(node, column); }
   // The line of the file (1-based) that a display line begins; 0 for a row that goes on with the
   // line above it (a further segment of a long line, a word-wrapped row) and outside the text.
   int32_t FileLineOfRow(int32_t line) const;
@@ -233,6 +232,8 @@ public:
   // The offset under a client point (on a collapsed region's marker: the offset after the region,
   // which is remembered as the one under the mouse).
   int32_t OffsetFromPoint(int32_t x, int32_t y);
+  // The display line of the row at a client y (the last row below the text).
+  int32_t RowAtY(int32_t y) const;
   // The same without remembering anything: marker gets the collapsed region whose marker is at the
   // point (none elsewhere).
   int32_t HitTest(int32_t x, int32_t y, TEdObjectItem** marker) const;
@@ -241,6 +242,9 @@ public:
   TEdObjectItem* RegionUnderMouse() const { return FHotRegion; }
   // The client point of an offset; (-1, -1) above the view.
   TMemoPoint PointFromOffset(int32_t offset) const;
+  // The row that shows an offset (text inside a collapsed region shows on the row where the region
+  // begins), and the offset's pixels from that row's left edge.
+  const TLineNode* RowOfOffset(int32_t offset, int32_t* rowX) const;
   TMemoPoint CaretPoint() const { return PointFromOffset(FCaret); }
 
   // --- View ---
@@ -248,7 +252,12 @@ public:
   int32_t TopOffset() const;
   // The first visible line counting only lines not hidden by collapsed regions.
   int32_t TopLineIndex() const;
+  // The horizontal scroll position, in columns of the average character width from every row's
+  // left edge (a row with folds shows as many pixels of the same stretch as one without).
   int32_t FirstColumn() const { return FFirstColumn; }
+  // The pixels scrolled off at the left, and the width of one column.
+  int32_t ScrollX() const { return FFirstColumn * ColumnWidth(); }
+  int32_t ColumnWidth() const { return std::max(1, FMetrics.CharWidth); }
   int32_t VisibleLines() const;
   int32_t VisibleColumns() const;
   int32_t LongestLineLength() const { return FStore->LongestLine(); }

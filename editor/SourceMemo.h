@@ -112,6 +112,8 @@ using TRangePaintEvent = std::function<void(TObject* Sender, HDC DC, TRangeObjec
 // Draws a collapsed region's marker with its top-left at the point, and gives back in the point's x
 // the x after it.
 using TCollapsedMarkerEvent = std::function<void(TObject* Sender, TEdObjectItem* Region, HDC DC, TPoint& Point)>;
+// The width that a collapsed region's marker is drawn in, measured on a context with the text font.
+using TCollapsedMarkerMeasureEvent = std::function<void(TObject* Sender, HDC DC, int& Width)>;
 // A search found nothing: the event takes the place of the memo's message.
 using TSearchNotFoundEvent = std::function<void(TObject* Sender, const std::string& SearchText)>;
 using TGutterLineEvent = std::function<void(TObject* Sender, TLineNode* Line, const TRect& Rect, HDC DC)>;
@@ -145,13 +147,16 @@ public:
   int32_t FixedCharWidth() const override { return fixedPitch_ ? fixedWidth_ : 8; }
   bool FixedPitch() const override { return fixedPitch_; }
   const int32_t* WidthTable() const override { return widths_.data(); }
+  // A folded region's marker: as wide as it is drawn (one fixed character width until told).
+  int32_t FoldedWidth(const TEdObjectItem&) const override { return foldedWidth_ > 0 ? foldedWidth_ : FixedCharWidth(); }
+  void SetFoldedWidth(int32_t width) { foldedWidth_ = width; }
   int32_t AverageWidth() const { return average_; }
   int32_t TextHeight() const { return height_; }
   int32_t Leading() const { return leading_; }
 
 private:
   std::array<int32_t, 256> widths_{};
-  int32_t fixedWidth_ = 8, average_ = 7, height_ = 17, leading_ = 1;
+  int32_t fixedWidth_ = 8, average_ = 7, height_ = 17, leading_ = 1, foldedWidth_ = 0;
   bool fixedPitch_ = true;
 };
 
@@ -372,6 +377,9 @@ public:
   TGutterLineEvent OnGutterLine;
   TRangePaintEvent OnPaintRange;
   TCollapsedMarkerEvent OnPaintCollapsedMarker;
+  // Asked whenever the fonts are measured (RecalcFontMetrics): rows are laid out, clicked and
+  // scrolled with the markers as wide as this says. Unassigned: one character.
+  TCollapsedMarkerMeasureEvent OnMeasureCollapsedMarker;
   // Files dropped from the shell (accept-files option on).
   TDropFilesEvent OnDropFiles;
 

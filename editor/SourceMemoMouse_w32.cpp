@@ -24,8 +24,7 @@ constexpr int32_t kGroupDrop = 13;
 int32_t TCustomSourceMemo::LineAtY(int y) {
   const TTextStore& store = model_.Store();
   if (store.NodeCount() == 0) return -1;
-  const int32_t offset = model_.OffsetFromPoint(TextLeft(), std::max(0, y));
-  const int32_t line = std::max(0, store.LineOf(offset));
+  const int32_t line = model_.RowAtY(std::max(0, y));
   const int top = RowTop(line);
   return top >= 0 && y >= top + lineHeight_ ? -1 : line;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,8 +264,32 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   const int32_t E = endsWithBreak ? L : L + 1;
   int32_t F = ps.FirstColumn;
   ps.X = ps.Left;
-  // Scrolled into a collapsed region that began before the view: drawing starts after it.
-  if (const uint8_t* hidden = row.Hidden(); hidden && F > 0 && F < L && hidden[F] && hidden[F - 1]) {
+  // On the screen the view is scrolled by pixels, the same for every row: drawing starts with the
+  // cell the left edge cuts, a fold as wide as its marker (its characters take no room).
+  std::optional<TSavedDC> clipped;
+  if (!ps.Printing) {
+    const int32_t scroll = model_.ScrollX();
+    if (scroll > 0 && !node->Hidden() && ps.Fixed) {
+      F = scroll / ps.CharWidth;
+      ps.X = ps.Left - scroll % ps.CharWidth;
+    } else if (scroll > 0) {
+      TRowCells cells(model_.Layout(), node, nodeStart);
+      F = L;
+      while (cells.Next()) {
+        const TRowCell& cell = cells.Cell();
+        if (cell.X + cell.Width <= scroll) continue;
+        F = row.TextToDisplay(cell.From);
+        ps.X = ps.Left + cell.X - scroll;
+        break;
+      }
+    }
+    if (ps.X < ps.Left) {
+      // A cell cut by the left edge: nothing of it goes into the gutter.
+      clipped.emplace(dc);
+      IntersectClipRect(dc, ps.Left, y, ps.RightLimit, y + ps.LineHeight);
+    }
+  } else if (const uint8_t* hidden = row.Hidden(); hidden && F > 0 && F < L && hidden[F] && hidden[F - 1]) {
+    // A printed row that goes on inside a collapsed region: drawing starts after it.
     if (const TEdObjectCollection* regions = model_.Store().Regions()) {
       if (const TEdObjectItem* region = regions->Items.FindAt(nodeStart + row.DisplayToText(F))) {
         const int32_t end = region->End() - nodeStart;
@@ -349,6 +374,11 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   // The characters over all of it: ink past a glyph's advance stays, also over the marks' cells.
   DrawRowText(ps);
   DrawRanges(ps);
+  if (clipped) {
+    // The device's colours come back as they were saved: set again by the next run.
+    clipped.reset();
+    ps.TextColor = ps.BackColor = -1;
+  }
 }
 
 void TCustomSourceMemo::DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count) {
@@ -362,16 +392,21 @@ void TCustomSourceMemo::DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, i
     ps.RowEnded = true;
     return;
   }
-  if (region->Start() >= ps.NodeStart && OnPaintCollapsedMarker && offset == region->Start()) {
+  // On the screen a fold takes the width the layout gives it, which clicks and the caret measure too.
+  const bool marker = region->Start() >= ps.NodeStart;
+  const int width = ps.Printing ? ps.CharWidth : model_.Layout().FoldWidth(*region, marker);
+  if (marker && OnPaintCollapsedMarker && offset == region->Start()) {
     TPoint p{ps.X, ps.Top};
-    region->MarkerX = ps.X;
     OnPaintCollapsedMarker(this, region, ps.DC, p);
-    region->MarkerWidth = p.X - ps.X;
-    ps.X = p.X;
+    if (!ps.Printing) {
+      region->MarkerX = ps.X;
+      region->MarkerWidth = width;
+    }
+    ps.X = ps.Printing ? p.X : ps.X + width;
     // The event may have changed the device's colours.
     ps.TextColor = ps.BackColor = -1;
   } else {
-    ps.X += ps.CharWidth;
+    ps.X += width;
   }
   const int32_t end = region->End() - ps.NodeStart;
   int32_t next = end >= ps.Node->Length - 1 ? ps.Length : row.TextToDisplay(end);

@@ -408,6 +408,13 @@ void TCustomSourceMemo::RecalcFontMetrics() {
                         ? nullptr
                         : CreateFontFor(gutter.Name, gutter.Size, gutter.CharSet, nullptr, gutter.Style));
   measure_.Measure(textFont_.Get());
+  int markerWidth = 0;
+  if (OnMeasureCollapsedMarker) {
+    TWindowDC dc(nullptr);
+    TSelectedObject font(dc, textFont_.Get());
+    OnMeasureCollapsedMarker(this, dc, markerWidth);
+  }
+  measure_.SetFoldedWidth(markerWidth);
   lineHeight_ = measure_.TextHeight() + measure_.Leading();
   MeasureLineNumbers();
   UpdateMetrics();
@@ -506,7 +513,7 @@ TPoint TCustomSourceMemo::PointFromOffset(int32_t offset) const {
     // The empty position after a final line break is the start of a row of its own.
     const TMemoPoint last = model_.PointFromOffset(store.LineStart(count - 1));
     if (last.Y < 0) return {-1, -1};
-    return {TextLeft() - model_.FirstColumn() * measure_.FixedCharWidth(), last.Y + lineHeight_};
+    return {TextLeft() - model_.ScrollX(), last.Y + lineHeight_};
   }
   const TMemoPoint p = model_.PointFromOffset(offset);
   return {p.X, p.Y};

@@ -166,6 +166,8 @@ private:
   void PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc);
   void GutterGlyphHover(TLineNode* node);
   void PaintCollapsedMarker(TEdObjectItem* region, HDC dc, TPoint& point);
+  // The marker's font selected into the context (the brackets' style font, else the text font).
+  void SelectMarkerFont(HDC dc) const;
   void GutterClick(int32_t line);
   void ExpandRegion(TEdObjectItem* region);
   // The fold that hides the line end of a row (a folded rule takes the line breaks after its "}"),

@@ -65,6 +65,15 @@ TkqStyleMemo::TkqStyleMemo(TComponent* owner) : TkqSourceMemoBase(owner) {
   OnPaintCollapsedMarker = [this](TObject*, TEdObjectItem* region, HDC dc, TPoint& point) {
     PaintCollapsedMarker(region, dc, point);
   };
+  OnMeasureCollapsedMarker = [this](TObject*, HDC dc, int& width) {
+    TSavedDC saved(dc);
+    SelectMarkerFont(dc);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, kCollapsedMarker, static_cast<int>(std::strlen(kCollapsedMarker)), &size);
+    width = size.cx;
+  };
+  // Rows are laid out with the marker's width from now on.
+  RecalcFontMetrics();
   OnPaintRange = [](TObject*, HDC dc, TRangeObject* range, const TRect& rect) {
     if (range->Kind == 1) PatBlt(dc, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top, DSTINVERT);
   };
@@ -676,8 +685,7 @@ void TkqStyleMemo::PaintCollapsedMarker(TEdObjectItem* region, HDC dc, TPoint& p
   const TSM_Settings& s = Settings();
   const TSM_Style& bracket = s.GetStyle(cssStyleBrackets);
   TSavedDC saved(dc);
-  if (bracket.FontHandle) SelectObject(dc, reinterpret_cast<HFONT>(bracket.FontHandle));
-  else SelectObject(dc, TextFont());
+  SelectMarkerFont(dc);
   COLORREF back, fore;
   if (selected) {
     fore = s.PaintFlags[1] ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ColorToRGB(static_cast<TColor>(s.SelTextColor));
@@ -695,6 +703,11 @@ void TkqStyleMemo::PaintCollapsedMarker(TEdObjectItem* region, HDC dc, TPoint& p
   RECT r{point.X, point.Y, point.X + size.cx, point.Y + wy.cy + 1};
   ExtTextOutA(dc, point.X, point.Y, ETO_OPAQUE, &r, kCollapsedMarker, static_cast<UINT>(length), nullptr);
   point.X += size.cx;
+}
+
+void TkqStyleMemo::SelectMarkerFont(HDC dc) const {
+  const TSM_Style& bracket = Settings().GetStyle(cssStyleBrackets);
+  SelectObject(dc, bracket.FontHandle ? reinterpret_cast<HFONT>(bracket.FontHandle) : TextFont());
 }
 
 void TkqStyleMemo::GutterClick(int32_t line) {
@@ -893,11 +906,12 @@ void TkqStyleMemo::TokenHover() {
 void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   RemoveOwnedRanges();
   if (button == TMouseButton::mbLeft && x >= TextLeft()) {
-    // A click on a folded rule's marker unfolds it.
+    // A click on a folded rule's marker opens it with the caret after its "{", as End and a click
+    // right of the marker do: the next key goes into the rule clicked, not where the caret was.
     Model().OffsetFromPoint(x, y);
     if (TEdObjectItem* region = Model().RegionUnderMouse()) {
       if (CanFocus() && !Focused()) SetFocus();
-      ExpandRegion(region);
+      UnfoldToBrace(region, shift & ssShift);
       overCollapsedMarker_ = false;
       return;
     }
@@ -916,7 +930,7 @@ void TkqStyleMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int 
   // A press in the gutter beside a folded rule, off its glyph, unfolds it (the glyph toggles).
   const bool onGlyph = x >= GlyphLeft() && x <= GlyphLeft() + kGlyphSize;
   if (button == TMouseButton::mbLeft && allowRuleCollapse_ && x >= 0 && x < GutterWidth() && !onGlyph) {
-    const int32_t line = std::max(0, Store().LineOf(Model().OffsetFromPoint(TextLeft(), y)));
+    const int32_t line = Model().RowAtY(y);
     if (TEdObjectItem* region = FoldOfRuleHead(Store(), Store().NodeAtLine(line))) {
       if (CanFocus() && !Focused()) SetFocus();
       ExpandRegion(region);

@@ -618,7 +618,9 @@ TEST(LineColumns, OffsetsAndColumnsRoundTripThroughTabs) {
   EXPECT_EQ(layout.ColumnToOffset(node.get(), 2), 1);    // inside the tab: the tab
   EXPECT_EQ(layout.ColumnToOffset(node.get(), 40), 6);   // beyond: the line end
   EXPECT_EQ(layout.OffsetToColumn(node.get(), 99), 9);   // clamped to the line end
-  EXPECT_EQ(layout.ColumnToX(node.get(), 3), 24);
-  EXPECT_EQ(layout.XToColumn(node.get(), 27), 3);
-  EXPECT_EQ(layout.XToColumn(node.get(), 29), 4);
+  // In pixels (8 a column): a tab is one cell as wide as its blanks, clicked to its nearer edge.
+  EXPECT_EQ(layout.RowX(node.get(), 0, 2), 32);
+  EXPECT_EQ(layout.RowHit(node.get(), 0, 19).Offset, 1);
+  EXPECT_EQ(layout.RowHit(node.get(), 0, 27).Offset, 2);
+  EXPECT_EQ(layout.RowHit(node.get(), 0, 500).Offset, 6);
 }

@@ -21,7 +21,11 @@ struct Listener : TMemoClient {
   void MemoCaretMoved(TMemoModel&) override { ++caretMoves; }
   void MemoScrolled(TMemoModel&) override { ++scrolls; }
   void MemoScrollRangeChanged(TMemoModel&) override { ++ranges; }
-  void MemoInvalidateLines(TMemoModel&, int32_t, int32_t) override { ++invalidations; }
+  void MemoInvalidateLines(TMemoModel&, int32_t first, int32_t last) override {
+    ++invalidations;
+    invalid.push_back({first, last});
+  }
+  std::vector<std::pair<int32_t, int32_t>> invalid;  // first and last line (-1: to the end)
 };
 
 // The stored text (line ends as CR), for comparing.
@@ -382,6 +386,26 @@ TEST(MemoLayout, WordWrapFollowsTheWindowAndTheWrapColumn) {
   EXPECT_EQ(m.model.GetDefaultTabStop(), 4);
 }
 
+// A change that pushes words on from row to row cuts the rows after it anew, as many as it takes,
+// with the row count the same: every row that shows other text is painted again.
+TEST(MemoLayout, RowsCutAnewPastAChangeArePaintedAgain) {
+  Memo m("aaaa bbbb cccc dddd ee\r", smoWordWrap);
+  TMemoMetrics metrics = m.model.Metrics();
+  metrics.ClientWidth = 10 * 8;
+  m.model.SetMetrics(metrics);
+  ASSERT_EQ(m.model.LineCount(), 3);  // "aaaa bbbb " / "cccc dddd " / "ee"
+  Listener l;
+  m.model.AddClient(&l);
+  m.model.SetSelection(0, 0);
+  m.model.ReplaceSelection("xy");
+  ASSERT_EQ(m.model.LineCount(), 3);  // "xyaaaa " / "bbbb cccc " / "dddd ee"
+  ASSERT_EQ(StoredRange(m.model.Store(), m.model.Store().LineStart(2), 7), "dddd ee");
+  bool last = false;
+  for (const auto& [first, end] : l.invalid) last = last || (first <= 2 && (end < 0 || end >= 2));
+  EXPECT_TRUE(last) << "the last row shows other text and is not painted again";
+  m.model.RemoveClient(&l);
+}
+
 TEST(MemoMapping, OffsetsAndPointsRoundTrip) {
   for (uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
     Memo m("a\tbc\r\rlong line with words here\r\tx\ty\rlast", options);
@@ -440,6 +464,91 @@ TEST(MemoMapping, ANewTextComesUnfolded) {
       fresh.Type("Z");
       EXPECT_EQ(Stored(m.model), Stored(fresh.model)) << "line " << line;
       ASSERT_TRUE(m.model.Undo());
+    }
+  }
+}
+
+namespace {
+
+// Eight pixels a character, and a folded region's marker five characters wide, as "{ + }" is.
+class TMarkerMeasure final : public TTextMeasure {
+public:
+  int32_t CharWidth(uint8_t) const override { return 8; }
+  int32_t FixedCharWidth() const override { return 8; }
+  bool FixedPitch() const override { return true; }
+  int32_t FoldedWidth(const TEdObjectItem&) const override { return 40; }
+};
+
+}  // namespace
+
+// A line of folded rules, cut into rows or not: every point of a row maps through what the row shows,
+// where a fold is its marker's width and its hidden characters take no room. Clicks on a character
+// land at its nearer edge, a click on a marker gives its fold, the caret's point is where its
+// character is drawn, and the view scrolls sideways only when that point leaves it.
+TEST(MemoMapping, AFoldTakesItsMarkersWidthInPointsClicksAndScrolling) {
+  for (const uint32_t options : {0u, static_cast<uint32_t>(smoWordWrap)}) {
+    SCOPED_TRACE(options ? "word wrap" : "one row");
+    std::string text;
+    std::vector<std::pair<int32_t, int32_t>> folds;
+    for (int i = 0; i < 30; ++i) {
+      text += ".r" + std::to_string(i) + " a";
+      const auto open = static_cast<int32_t>(text.size());
+      text += "{color:red;margin:" + std::to_string(i) + "px}";
+      folds.push_back({open, static_cast<int32_t>(text.size())});
+    }
+    text += "\rend";
+    Memo m(text, options);
+    TMarkerMeasure measure;
+    m.model.SetMeasure(&measure);
+    for (const auto& [start, end] : folds) ASSERT_NE(CollapseRegion(m.model.Document(), start, end, 0), nullptr);
+    m.model.RewrapAll();
+    const TTextStore& store = m.model.Store();
+    if (options) {
+      ASSERT_GT(store.NodeCount(), 3);  // rows of 100 columns
+    }
+    auto foldAt = [&](int32_t offset) {
+      for (const auto& f : folds)
+        if (f.first == offset) return f.second;
+      return -1;
+    };
+    for (const int32_t left : {0, 7, 23}) {
+      SCOPED_TRACE("scrolled by " + std::to_string(left));
+      m.model.ScrollTo(left, 0);
+      ASSERT_EQ(m.model.FirstColumn(), left);
+      int y = 0;
+      for (const TLineNode* n = store.FirstNode(); n; n = n->Next(), y += 17) {
+        const int32_t start = store.NodeStart(n);
+        int x = -left * 8;
+        for (int32_t at = start; at < start + n->RowEnd();) {
+          if (const int32_t end = foldAt(at); end >= 0) {
+            TEdObjectItem* marker = nullptr;
+            EXPECT_EQ(m.model.HitTest(x + 20, y + 3, &marker), end) << "the marker at " << at;
+            EXPECT_NE(marker, nullptr);
+            EXPECT_EQ(m.model.PointFromOffset(end).X, x + 40) << "after the marker at " << at;
+            x += 40;
+            at = end;
+            continue;
+          }
+          EXPECT_EQ(m.model.PointFromOffset(at), (TMemoPoint{x, y})) << at;
+          EXPECT_EQ(m.model.OffsetFromPoint(x + 3, y + 3), at) << "the left half of " << at;
+          EXPECT_EQ(m.model.OffsetFromPoint(x + 4, y + 3), at + 1) << "the right half of " << at;
+          x += 8;
+          ++at;
+        }
+      }
+    }
+    // The caret at each row's end: the view follows it only as far as the row shows it.
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
+      const int32_t caret = store.NodeStart(n) + n->RowEnd();
+      m.model.SetSelection(caret, caret);
+      m.model.ScrollTo(0, 0);
+      m.model.EnsureCaretVisible();
+      const int x = m.model.PointFromOffset(caret).X;
+      EXPECT_GE(x, 0) << caret;
+      EXPECT_LE(x, 800) << caret;
+      if (options) {
+        EXPECT_EQ(m.model.FirstColumn(), 0) << "a wrapped row fits: " << caret;
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 // validated as they are typed; links under the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "GuiHarness.h"
 #include "TestSupport.h"
+#include "classlib/AnsiText.h"
 #include "classlib/Forms.h"
 #include "core/SettingIds.h"
 #include "core/Settings.h"
@@ -98,6 +100,85 @@ protected:
   void ShowGutter() {
     memo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(memo->Settings().Options | smoShowGutter));
     gui::PumpUntilIdle();
+  }
+  void WordWrap(bool on) {
+    const uint32_t options = memo->Settings().Options;
+    memo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(on ? options | smoWordWrap : options & ~smoWordWrap));
+    gui::PumpUntilIdle();
+  }
+  // A cell of a row as a reader of the screen finds it in a fixed-pitch font: every character one
+  // cell (one of several bytes too), a folded rule its marker "{ + }", five cells.
+  struct ShownCell {
+    int x = 0, y = 0, width = 0;  // client pixels
+    int32_t offset = 0;          // its first character (a marker: its fold's start)
+    int32_t after = 0;           // where a key goes after a click on its middle: after the character,
+                                 // or, for a marker, after its rule's "{"
+    bool marker = false;
+    char first = 0;
+  };
+  // The cells of the rows shown, those wholly inside the text area; widest: the widest row's pixels.
+  std::vector<ShownCell> ShownCells(int* widest = nullptr) const {
+    const TTextStore& store = memo->Store();
+    const std::string text = Stored();
+    const int cw = memo->CharWidth(), lh = memo->LineHeight();
+    std::vector<ShownCell> cells;
+    if (widest) *widest = 0;
+    int y = 0;
+    for (int32_t line = memo->TopLine(); line < store.NodeCount() && y + lh <= memo->ClientHeight(); ++line) {
+      const TLineNode* n = store.NodeAtLine(line);
+      if (n->Flags & lnfInRegion) continue;
+      const int32_t start = store.LineStart(line);
+      const int left = memo->TextLeft() - memo->LeftColumn() * cw;
+      int x = left;
+      for (int32_t at = start; at < start + n->Length;) {
+        ShownCell c;
+        c.x = x;
+        c.y = y;
+        c.width = cw;
+        c.offset = at;
+        c.first = text[static_cast<size_t>(at)];
+        if (n->Hidden() && n->Hidden()[at - start]) {
+          const TEdObjectItem* fold = store.Regions()->Items.FindAt(at, true);
+          EXPECT_TRUE(fold && fold->Start() == at) << "a row shows the inside of a fold at " << at;
+          if (!fold) break;
+          c.marker = true;
+          c.width = 5 * cw;
+          c.after = static_cast<int32_t>(text.find('{', static_cast<size_t>(at))) + 1;
+          at = fold->End();
+        } else if (c.first == '\r') {
+          break;
+        } else {
+          at = static_cast<int32_t>(NextCharStart(text, static_cast<size_t>(at)));
+          c.after = at;
+        }
+        x += c.width;
+        if (c.x >= memo->TextLeft() && c.x + c.width <= memo->ClientWidth()) cells.push_back(c);
+      }
+      if (widest) *widest = std::max(*widest, x - left);
+      y += lh;
+    }
+    return cells;
+  }
+  // Pixels of the window that differ from a full repaint of it.
+  int DiffersFromAFreshPaint(const std::string& name) {
+    HWND wnd = memo->Handle();
+    TBitmap shown, fresh;
+    gui::PumpUntilIdle();
+    HideCaret(wnd);
+    gui::CaptureToBitmap(*memo, shown);
+    ShowCaret(wnd);
+    memo->Repaint();
+    gui::PumpUntilIdle();
+    HideCaret(wnd);
+    gui::CaptureToBitmap(*memo, fresh);
+    ShowCaret(wnd);
+    int n = 0;
+    for (int y = 0; y < memo->ClientHeight(); ++y)
+      for (int x = 0; x < memo->ClientWidth(); ++x) n += gui::PixelOf(shown, x, y) != gui::PixelOf(fresh, x, y);
+    if (n) {
+      shown.SaveToFile(gui::CaptureToFile(*memo, name + "-fresh") + ".stale.bmp");
+    }
+    return n;
   }
 
   std::unique_ptr<TForm> form;
@@ -794,6 +875,137 @@ TEST_F(StyleMemoWindow, FoldsOfALineTooLongForOneRowStayWhole) {
   for (int i = 0; i < 40 && memo->CollapseNextRule(); ++i) memo->SetCaretPosition(store.Regions()->Items[Folds() - 1]->End());
   rowsWhole("rules folded one by one");
   gui::CaptureToFile(*form, "style-memo-long-line-folded");
+}
+
+// A click on a folded rule's marker opens the rule and puts the caret after its "{", wherever the caret
+// stood before (before "@charset", on a rule far above, at the end): the next key goes into the rule
+// clicked.
+TEST_F(StyleMemoWindow, AClickOnAFoldsMarkerOpensTheRuleWithTheCaretAfterItsBrace) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  std::string rules;
+  for (int i = 0; i < 30; ++i) rules += ".button.is-" + std::to_string(i) + " {\r\n  color: red;\r\n}\r\n";
+  const std::string charset = "@charset \"UTF-8\";\r\n" + rules;
+  const std::string minified = "@charset \"UTF-8\";:root{--a:1}.b{c:d}.e{f:g}\r\n";
+  struct Case {
+    const char* name;
+    const std::string& sheet;
+    const char* caret;  // the caret stands before it (none: at the end)
+    const char* rule;   // the rule whose marker is clicked
+  };
+  const Case cases[] = {
+      {"the caret before @charset, the next rule", charset, "@charset", ".button.is-0 {"},
+      {"the caret on a rule, a rule 17 rows below", rules, ".button.is-1 ", ".button.is-18 {"},
+      {"the rule on the first line, the caret at the end (scrolled back to the top)", rules, nullptr, ".button.is-0 {"},
+      {"a sheet on one line, the caret before @charset", minified, "@charset", ".e{"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.sheet);
+    memo->CollapseAllRules();
+    const std::string before = Stored();
+    const int32_t rule = Offset(c.rule);
+    memo->SetCaretPosition(c.caret ? Offset(c.caret) : memo->Model().TextLength());
+    memo->Perform(SM_TOPLINE, smfSet, 0);
+    gui::PumpUntilIdle();
+    const size_t folds = Folds();
+    const TEdObjectItem* fold = memo->Store().Regions()->Items.FindAt(rule + static_cast<int32_t>(std::strlen(c.rule)) - 1, true);
+    ASSERT_NE(fold, nullptr);
+    ASSERT_GT(fold->MarkerWidth, 0) << "the marker is drawn";
+    const int y = memo->PointFromOffset(fold->Start()).Y + memo->LineHeight() / 2;
+    gui::Click(*memo, {fold->MarkerX + fold->MarkerWidth / 2, y});
+    EXPECT_EQ(Folds(), folds - 1);
+    const int32_t brace = static_cast<int32_t>(before.find('{', static_cast<size_t>(rule))) + 1;
+    EXPECT_EQ(memo->CaretOffset(), brace);
+    EXPECT_EQ(memo->PointFromOffset(brace).Y, y - memo->LineHeight() / 2) << "the caret on the clicked row";
+    Type("W");
+    std::string expected = before;
+    expected.insert(static_cast<size_t>(brace), "W");
+    EXPECT_EQ(Stored(), expected);
+  }
+  gui::CaptureToFile(*form, "style-memo-typed-after-a-marker-click");
+}
+
+// A sheet on one line, its 40 rules folded (Collapse All Rules), with and without word wrap: its rows
+// are clicked where they show their characters and markers, a fold as wide as its marker and its
+// hidden characters taking no room, also scrolled sideways. A key typed after each click lands right
+// after the character drawn under the click (after the "{" of a clicked marker's rule, which opens);
+// the view stays where it was unless the caret leaves it; and the window shows what a full repaint
+// shows, with no characters left over from before a key.
+TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
+  ShowGutter();
+  memo->SetAllowRuleCollapse(true);
+  ASSERT_TRUE(memo->FixedPitch());
+  std::string sheet;
+  for (int i = 0; i < 40; ++i)
+    sheet += ".r" + std::to_string(i) + (i % 7 == 3 ? " .whit\xE2\x82\xAC" "e" : " .item") + "{color:red;margin:0 " +
+             std::to_string(i) + "px;padding:1px 2px 3px 4px}";
+  ASSERT_GT(sheet.size(), static_cast<size_t>(TLineLayout::kMaxSegment));  // a line too long for one row
+  for (const bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "word wrap" : "no word wrap");
+    WordWrap(wrap);
+    Load(sheet + "\r\n");
+    memo->CollapseAllRules();
+    gui::PumpUntilIdle();
+    ASSERT_EQ(Folds(), 40u);
+    std::string expected = Stored();
+    int widest = 0;
+    ShownCells(&widest);
+    const int32_t columns = (memo->ClientWidth() - memo->TextLeft()) / memo->CharWidth();
+    int markers = 0, characters = 0;
+    for (int step = 0; step < 36; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      // Sideways through the rows as far as they reach, in steps that are no multiple of a cell run.
+      if (!wrap) memo->Perform(SM_LEFTCOLUMN, smfSet, (step * 23) % std::max(1, widest / memo->CharWidth() - columns / 2));
+      gui::PumpUntilIdle();
+      const std::vector<ShownCell> cells = ShownCells(&widest);
+      // Every row in turn; on it a marker or a character that is no blank.
+      std::vector<int> rows;
+      for (const ShownCell& c : cells)
+        if (std::find(rows.begin(), rows.end(), c.y) == rows.end()) rows.push_back(c.y);
+      ASSERT_FALSE(rows.empty());
+      const int row = rows[static_cast<size_t>(step) % rows.size()];
+      std::vector<ShownCell> wanted, others;
+      const bool wantMarker = (step / static_cast<int>(rows.size())) % 2 == 1 || step % 5 == 0;
+      for (const ShownCell& c : cells)
+        if (c.y == row && c.first != ' ') (c.marker == wantMarker ? wanted : others).push_back(c);
+      if (wanted.empty()) wanted = others;
+      ASSERT_FALSE(wanted.empty());
+      const ShownCell target = wanted[static_cast<size_t>(step * 31) % wanted.size()];
+      (target.marker ? markers : characters) += 1;
+      if (target.marker) {
+        const TEdObjectItem* fold = memo->Store().Regions()->Items.FindAt(target.offset, true);
+        ASSERT_NE(fold, nullptr);
+        EXPECT_EQ(fold->MarkerX, target.x) << "the marker is drawn where the row shows it";
+      }
+      const int32_t left = memo->LeftColumn();
+      gui::Click(*memo, {target.x + target.width / 2, target.y + memo->LineHeight() / 2});
+      ASSERT_EQ(memo->CaretOffset(), target.after)
+          << (target.marker ? "marker" : "character") << " at " << target.offset << ", x " << target.x;
+      // The caret after the character, on its row (the end of a row cut inside a word is the next
+      // row's start).
+      if (const TPoint caret = memo->PointFromOffset(target.after);
+          !target.marker && memo->LeftColumn() == left && caret.Y == target.y) {
+        EXPECT_EQ(caret.X, target.x + target.width) << "the caret after the character";
+      }
+      Type("Q");
+      expected.insert(static_cast<size_t>(target.after), "Q");
+      ASSERT_EQ(Stored(), expected);
+      if (wrap) {
+        EXPECT_EQ(memo->LeftColumn(), 0) << "wrapped rows fit the window: no scrolling sideways";
+      }
+      if (step % 4 == 3) {
+        EXPECT_EQ(DiffersFromAFreshPaint("style-memo-folded-line-step-" + std::to_string(step)), 0);
+      }
+    }
+    EXPECT_GT(markers, 6);
+    EXPECT_GT(characters, 12);
+    // Back to the start: what the window shows is what a full repaint shows.
+    gui::PressKey(*memo, VK_HOME, ssCtrl);
+    EXPECT_EQ(DiffersFromAFreshPaint("style-memo-folded-line-home"), 0);
+    gui::CaptureToFile(*form, std::string("style-memo-clicked-folded-line") + (wrap ? "-wrapped" : ""));
+  }
+  WordWrap(false);
 }
 
 // A fold mark stands on a rule's head alone: of a selector list over several lines, on the line that
