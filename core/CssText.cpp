@@ -305,60 +305,71 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
   const std::string src = TrimCssWhiteSpace(text);
   const auto kind = ClassifyCss(src);
 
-  // Characters with their protection: strings and parenthesised values are copied as they are.
+  // Characters with what they are: strings, parenthesised values and comments are copied as they are
+  // written (a ";" in them ends nothing, their blanks and line breaks stay), and the line break the
+  // multi-line form puts after a comment goes after its last character.
+  enum : std::uint8_t { fkCode, fkWritten, fkCommentEnd };
   std::string s;
-  std::vector<bool> prot;
+  std::vector<std::uint8_t> fk;
   s.reserve(src.size());
-  prot.reserve(src.size());
-  auto put = [&](char c, bool p) {
+  fk.reserve(src.size());
+  auto put = [&](char c, std::uint8_t k) {
     s += c;
-    prot.push_back(p);
+    fk.push_back(k);
   };
-  // A closed comment keeps its braces (it often holds a rule put aside); an unclosed one runs to the
-  // end of the text and must not keep the block's own brace.
-  size_t commentEnd = 0;  // end of the closed comment around i, 0 outside one
+  // A closed comment keeps every character (it often holds a rule put aside); one left open runs to
+  // the end of the text and must not keep the block's own brace. A "*/" that closes a comment begun
+  // before the text is code.
+  size_t commentEnd = 0;  // end of the comment around i, 0 outside one
+  bool closed = false;
   for (size_t i = 0; i < src.size(); ++i) {
-    char c = src[i];
+    const char c = src[i];
     if (kind[i] == ckComment && (i == 0 || kind[i - 1] != ckComment)) {
       size_t e = i;
       while (e < src.size() && kind[e] == ckComment) ++e;
-      commentEnd = src.compare(i, 2, "/*") == 0 && e - i >= 4 && src.compare(e - 2, 2, "*/") == 0 ? e : 0;
+      const bool opened = src.compare(i, 2, "/*") == 0;
+      closed = opened && e - i >= 4 && src.compare(e - 2, 2, "*/") == 0;
+      commentEnd = opened ? e : 0;
     }
-    if (kind[i] == ckProtected) {
-      put(c, true);
-    } else if ((c == '{' || c == '}') && i >= commentEnd) {
+    const bool inComment = kind[i] == ckComment && i < commentEnd;
+    if (kind[i] == ckProtected || (inComment && closed)) {
+      put(c, inComment && i + 1 == commentEnd ? fkCommentEnd : fkWritten);
+    } else if (inComment) {
+      if (c != '{' && c != '}') put(c, fkWritten);
+    } else if (c == '{' || c == '}') {
       continue;
     } else if (c == '\t' || c == '\r' || c == '\n') {
-      put(' ', false);  // a line break separates words as a blank does
+      put(' ', fkCode);  // a line break separates words as a blank does
     } else {
-      put(c, false);
+      put(c, fkCode);
     }
   }
 
   // Collapse runs of blanks, and drop the blank after ";" and after "*/".
+  auto endsComment = [](const std::string& t, const std::vector<std::uint8_t>& k, size_t i) {
+    return k[i] == fkCommentEnd || (k[i] == fkCode && t[i] == '/' && i > 0 && t[i - 1] == '*' && k[i - 1] == fkCode);
+  };
   std::string t;
-  std::vector<bool> tp;
+  std::vector<std::uint8_t> tk;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (!prot[i] && s[i] == ' ' && !t.empty() && !tp.back()) {
+    if (fk[i] == fkCode && s[i] == ' ' && !t.empty()) {
       const char prev = t.back();
-      const bool afterCommentEnd = prev == '/' && t.size() >= 2 && t[t.size() - 2] == '*' && !tp[t.size() - 2];
-      if (prev == ' ' || prev == ';' || afterCommentEnd) continue;
+      if ((tk.back() == fkCode && (prev == ' ' || prev == ';')) || endsComment(t, tk, t.size() - 1)) continue;
     }
     t += s[i];
-    tp.push_back(prot[i]);
+    tk.push_back(fk[i]);
   }
-  // Trim the unprotected blanks at both ends.
+  // Trim the blanks of the code at both ends.
   size_t a = 0, b = t.size();
-  while (a < b && !tp[a] && IsBlank(t[a])) ++a;
-  while (b > a && !tp[b - 1] && IsBlank(t[b - 1])) --b;
+  while (a < b && tk[a] == fkCode && IsBlank(t[a])) ++a;
+  while (b > a && tk[b - 1] == fkCode && IsBlank(t[b - 1])) --b;
 
   const bool multi = options & cssFormatMultiLine;
   const std::string afterSep = multi ? "\r\n" + indent : " ";
   std::string body;
   for (size_t i = a; i < b; ++i) {
     body += t[i];
-    if (tp[i]) continue;
-    if (t[i] == ';' || (t[i] == '/' && i > a && t[i - 1] == '*' && !tp[i - 1])) body += afterSep;
+    if ((tk[i] == fkCode && t[i] == ';') || (i > a && endsComment(t, tk, i))) body += afterSep;
   }
   if (multi) {
     text = "{\r\n" + indent + TrimCssWhiteSpace(body);

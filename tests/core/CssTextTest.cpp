@@ -255,6 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"{ x: \"open; a: b }", 0, "{ x: \"open; a: b }"},
         FormatCase{"{ x: \"open;\r\n}", cssFormatMultiLine, "{\r\n\tx: \"open;\r\n}"},
         FormatCase{"color: red !important", 0, "{ color: red !important }"},
+        // A comment comes through byte for byte: the layout splits and joins only the code around it.
+        FormatCase{"{ margin: 0 /* a ; b : c */ ; padding :1px }", cssFormatMultiLine,
+                   "{\r\n\tmargin: 0 /* a ; b : c */\r\n\t;\r\n\tpadding :1px\r\n}"},
+        FormatCase{"{ a: b; /* x;\r\n\t  \"y\" {z} */ c: d }", 0, "{ a: b; /* x;\r\n\t  \"y\" {z} */ c: d }"},
+        FormatCase{"{ a: b; /* x;\r\n\t  \"y\" {z} */ c: d }", cssFormatMultiLine,
+                   "{\r\n\ta: b;\r\n\t/* x;\r\n\t  \"y\" {z} */\r\n\tc: d\r\n}"},
+        FormatCase{"{ a: b; /* open ;  x\r\n}", cssFormatMultiLine, "{\r\n\ta: b;\r\n\t/* open ;  x\r\n}"},
         FormatCase{"{ }", 0, "{ }"}));
 
 TEST(CssText, FormatReportsUnchangedText) {
