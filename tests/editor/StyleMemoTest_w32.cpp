@@ -271,24 +271,28 @@ void StyleMemoWindow::FormatsNestedAndIndentedRules(const std::string& unit) {
   const struct {
     const char* at;
     int style;
+    const char* rule;  // the formatted rule's head: the caret goes behind its "{"
     std::string result;
   } cases[] = {
-      {"font-weight", 2,
+      {"font-weight", 2, "& .title {",
        ".card {\r  padding: 1em;\r  & .title {\r  " + unit + "font-weight: bold;\r  " + unit +
            "color: red\r  }\r  &:hover {\r    color: blue;\r  }\r}\r"},
-      {"padding", 1,
+      {"padding", 1, ".card {",
        ".card {\r" + unit + "padding: 1em;\r" + unit + "& .title { font-weight: bold; color: red }\r" + unit +
            "&:hover {\r" + unit + "  color: blue;\r" + unit + "}\r}\r"},
-      {"padding", 2,
+      {"padding", 2, ".card {",
        ".card {\r" + unit + "padding: 1em;\r" + unit + "& .title {\r" + unit + unit + "font-weight: bold;\r" + unit +
            unit + "color: red\r" + unit + "}\r" + unit + "&:hover {\r" + unit + unit + "color: blue;\r" + unit + "}\r}\r"},
-      {"color: blue", 1, ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover { color: blue; }\r}\r"},
+      {"color: blue", 1, "&:hover {", ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover { color: blue; }\r}\r"},
   };
   for (const auto& c : cases) {
     Load(card);
     memo->SetCaretPosition(Offset(c.at) + 2);
     memo->ReformatCurrentRule(c.style);
     EXPECT_EQ(Stored(), c.result) << c.at << " " << c.style;
+    if (c.result != card) {
+      EXPECT_EQ(memo->CaretOffset(), Offset(c.rule) + static_cast<int32_t>(std::strlen(c.rule))) << c.at << " " << c.style;
+    }
   }
   // An @media block's rule: its declarations one level in from it, its "}" under it.
   Load("@media print {\r  p { margin: 1em; color: red }\r}\r");
