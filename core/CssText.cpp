@@ -485,6 +485,20 @@ std::string LeadOfLineAt(const std::string& text, size_t at, const std::string& 
   return text.substr(lineEnd + 1, k - lineEnd - 1);
 }
 
+// The indentation a nested rule [first, end) is written at: the blanks before its selector where it
+// begins its line; else, for a rule begun behind other text, those before its "}" where that stands
+// alone on its last line; else those of its first line.
+std::string WrittenRuleLead(const std::string& inner, size_t first, size_t end, const std::string& base) {
+  const std::string line = LeadOfLineAt(inner, first, base);
+  const size_t lineBreak = first == 0 ? std::string::npos : inner.find_last_of("\r\n", first - 1);
+  if (lineBreak != std::string::npos && lineBreak + 1 + line.size() == first) return line;
+  const size_t lastBreak = end == 0 ? std::string::npos : inner.find_last_of("\r\n", end - 1);
+  if (lastBreak == std::string::npos || lastBreak < first) return line;
+  size_t k = lastBreak + 1;
+  while (k < end && IsIndentChar(inner[k])) ++k;
+  return k + 1 == end && inner[k] == '}' ? inner.substr(lastBreak + 1, k - lastBreak - 1) : line;
+}
+
 // Text kept as written (a nested rule, a selector list) whose first line now begins with newLead: its
 // other lines move with it where they begin with its old lead, so a rule's "}" stays under its
 // selector.
@@ -538,7 +552,7 @@ bool FormatRuleBlockAt(std::string& text, std::uint8_t options, const std::strin
             MovedLines(TrimCssWhiteSpace(inner.substr(first, part.Open - first)), LeadOfLineAt(inner, first, base), lead);
         piece = selector.empty() ? block : selector + " " + block;
       } else {
-        piece = MovedLines(TrimCssWhiteSpace(piece), LeadOfLineAt(inner, first, base), lead);
+        piece = MovedLines(TrimCssWhiteSpace(piece), WrittenRuleLead(inner, first, part.End, base), lead);
       }
       out += "\r\n" + lead + piece;
       continue;

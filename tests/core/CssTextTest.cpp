@@ -325,6 +325,8 @@ TEST(CssText, FormatRuleBlockFormatsNestedRulesLevelByLevel) {
        "{\r\n\tpadding: 1em;\r\n\t& .title {\r\n\t  font-weight: bold;\r\n\t}\r\n\t&:hover { color: red; }"
        "\r\n\tborder: 2px solid black;\r\n}"},
       {"nested, single, as written", card, 0, "  ", "", card},
+      {"nested behind the brace, single", "{ & .t {\r\n    x: y;\r\n  }\r\n  a: b;\r\n}", 0, "\t", "",
+       "{\r\n\t& .t {\r\n\t  x: y;\r\n\t}\r\n\ta: b;\r\n}"},
       {"nested on one line, single", "{ a: b; c: d; & .t { x: y } e: f; }", 0, "\t", "",
        "{\r\n\ta: b; c: d;\r\n\t& .t { x: y }\r\n\te: f;\r\n}"},
       {"two levels and @media, multiple", "{ a: b; & .t { x: y; > p{z:1} } @media (x) { c: d } }", cssFormatMultiLine,
