@@ -32,6 +32,38 @@ bool IsDeclarationStop(char c) {
   return c == '\\' || c == '"' || c == '\'' || c == '(' || c == ')' || c == ':' || c == '=' || c == ';';
 }
 
+// Removing a comment can pair a quote with another on its line that the comment kept apart: what
+// stood in a string is then outside one. Read as what is left reads, a brace there goes and comment
+// marks are kept apart, so the declarations are the ones the rule written back is read as (a "*/"
+// would close a comment there and take the declarations before it along).
+std::string SettledDeclarationText(const std::string& text) {
+  if (text.find_first_of("{}") == std::string::npos && text.find("/*") == std::string::npos &&
+      text.find("*/") == std::string::npos)
+    return text;
+  std::string settled;
+  settled.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      const size_t e = CssStringEnd(text, i);
+      if (e != std::string::npos) {
+        settled.append(text, i, e - i + 1);
+        i = e;
+        continue;
+      }
+    }
+    if (c == '{' || c == '}') {
+      // A blank, not nothing: a backslash before it escapes what it escaped before.
+      settled += ' ';
+      continue;
+    }
+    if (!settled.empty() && ((c == '*' && settled.back() == '/') || (c == '/' && settled.back() == '*')))
+      settled += ' ';
+    settled += c;
+  }
+  return settled;
+}
+
 }  // namespace
 
 void TkqCssRule::AddRecord(const TkqCssDeclarationRec& rec) { FDeclarations.push_back(rec); }
@@ -114,7 +146,7 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
       noBraces += ' ';
     noBraces += c;
   }
-  work = Trim(noBraces);
+  work = Trim(SettledDeclarationText(noBraces));
   if (work.empty()) return false;
 
   bool inName = true, inValue = false, escaped = false;

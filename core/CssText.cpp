@@ -305,60 +305,71 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
   const std::string src = TrimCssWhiteSpace(text);
   const auto kind = ClassifyCss(src);
 
-  // Characters with their protection: strings and parenthesised values are copied as they are.
+  // Characters with what they are: strings, parenthesised values and comments are copied as they are
+  // written (a ";" in them ends nothing, their blanks and line breaks stay), and the line break the
+  // multi-line form puts after a comment goes after its last character.
+  enum : std::uint8_t { fkCode, fkWritten, fkCommentEnd };
   std::string s;
-  std::vector<bool> prot;
+  std::vector<std::uint8_t> fk;
   s.reserve(src.size());
-  prot.reserve(src.size());
-  auto put = [&](char c, bool p) {
+  fk.reserve(src.size());
+  auto put = [&](char c, std::uint8_t k) {
     s += c;
-    prot.push_back(p);
+    fk.push_back(k);
   };
-  // A closed comment keeps its braces (it often holds a rule put aside); an unclosed one runs to the
-  // end of the text and must not keep the block's own brace.
-  size_t commentEnd = 0;  // end of the closed comment around i, 0 outside one
+  // A closed comment keeps every character (it often holds a rule put aside); one left open runs to
+  // the end of the text and must not keep the block's own brace. A "*/" that closes a comment begun
+  // before the text is code.
+  size_t commentEnd = 0;  // end of the comment around i, 0 outside one
+  bool closed = false;
   for (size_t i = 0; i < src.size(); ++i) {
-    char c = src[i];
+    const char c = src[i];
     if (kind[i] == ckComment && (i == 0 || kind[i - 1] != ckComment)) {
       size_t e = i;
       while (e < src.size() && kind[e] == ckComment) ++e;
-      commentEnd = src.compare(i, 2, "/*") == 0 && e - i >= 4 && src.compare(e - 2, 2, "*/") == 0 ? e : 0;
+      const bool opened = src.compare(i, 2, "/*") == 0;
+      closed = opened && e - i >= 4 && src.compare(e - 2, 2, "*/") == 0;
+      commentEnd = opened ? e : 0;
     }
-    if (kind[i] == ckProtected) {
-      put(c, true);
-    } else if ((c == '{' || c == '}') && i >= commentEnd) {
+    const bool inComment = kind[i] == ckComment && i < commentEnd;
+    if (kind[i] == ckProtected || (inComment && closed)) {
+      put(c, inComment && i + 1 == commentEnd ? fkCommentEnd : fkWritten);
+    } else if (inComment) {
+      if (c != '{' && c != '}') put(c, fkWritten);
+    } else if (c == '{' || c == '}') {
       continue;
     } else if (c == '\t' || c == '\r' || c == '\n') {
-      put(' ', false);  // a line break separates words as a blank does
+      put(' ', fkCode);  // a line break separates words as a blank does
     } else {
-      put(c, false);
+      put(c, fkCode);
     }
   }
 
   // Collapse runs of blanks, and drop the blank after ";" and after "*/".
+  auto endsComment = [](const std::string& t, const std::vector<std::uint8_t>& k, size_t i) {
+    return k[i] == fkCommentEnd || (k[i] == fkCode && t[i] == '/' && i > 0 && t[i - 1] == '*' && k[i - 1] == fkCode);
+  };
   std::string t;
-  std::vector<bool> tp;
+  std::vector<std::uint8_t> tk;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (!prot[i] && s[i] == ' ' && !t.empty() && !tp.back()) {
+    if (fk[i] == fkCode && s[i] == ' ' && !t.empty()) {
       const char prev = t.back();
-      const bool afterCommentEnd = prev == '/' && t.size() >= 2 && t[t.size() - 2] == '*' && !tp[t.size() - 2];
-      if (prev == ' ' || prev == ';' || afterCommentEnd) continue;
+      if ((tk.back() == fkCode && (prev == ' ' || prev == ';')) || endsComment(t, tk, t.size() - 1)) continue;
     }
     t += s[i];
-    tp.push_back(prot[i]);
+    tk.push_back(fk[i]);
   }
-  // Trim the unprotected blanks at both ends.
+  // Trim the blanks of the code at both ends.
   size_t a = 0, b = t.size();
-  while (a < b && !tp[a] && IsBlank(t[a])) ++a;
-  while (b > a && !tp[b - 1] && IsBlank(t[b - 1])) --b;
+  while (a < b && tk[a] == fkCode && IsBlank(t[a])) ++a;
+  while (b > a && tk[b - 1] == fkCode && IsBlank(t[b - 1])) --b;
 
   const bool multi = options & cssFormatMultiLine;
   const std::string afterSep = multi ? "\r\n" + indent : " ";
   std::string body;
   for (size_t i = a; i < b; ++i) {
     body += t[i];
-    if (tp[i]) continue;
-    if (t[i] == ';' || (t[i] == '/' && i > a && t[i - 1] == '*' && !tp[i - 1])) body += afterSep;
+    if ((tk[i] == fkCode && t[i] == ';') || (i > a && endsComment(t, tk, i))) body += afterSep;
   }
   if (multi) {
     text = "{\r\n" + indent + TrimCssWhiteSpace(body);
@@ -395,7 +406,9 @@ namespace {
 
 // Past the comment or quoted text that begins at i of text; i when none does.
 size_t PastCssCommentOrString(const std::string& text, size_t i) {
-  if (text.compare(i, 2, "/*") == 0) {
+  const char c = text[i];
+  if (c != '/' && c != '"' && c != '\'') return i;
+  if (c == '/' && text.compare(i, 2, "/*") == 0) {
     const size_t end = text.find("*/", i + 2);
     return end == std::string::npos ? text.size() : end + 2;
   }
@@ -406,25 +419,28 @@ size_t PastCssCommentOrString(const std::string& text, size_t i) {
   return i;
 }
 
-}  // namespace
+// Rules nested deeper than this are kept as written: a sheet nested without end must not take the
+// formatting as deep as it goes.
+constexpr int kFormatNestingDepth = 64;
 
-bool FormatRuleBlock(std::string& text, std::uint8_t options, const std::string& indent, const std::string& base) {
-  const std::string original = text;
-  const bool multi = options & cssFormatMultiLine;
-  std::string inner = Trim(text);
-  if (!inner.empty() && inner.front() == '{') inner.erase(0, 1);
-  if (!inner.empty() && inner.back() == '}') inner.pop_back();
-  // The block's parts in order: runs of its own declarations, and the rules nested in it, each with
-  // its selector (what stands after the last ";" before its "{"), kept as written.
-  struct TPart {
-    std::string Text;
-    bool Rule;
-  };
-  std::vector<TPart> parts;
+// A piece of a block's inside: a run of its own declarations, or a rule nested in it with its
+// selector (what stands after the last ";" before its "{") through its "}".
+struct TRuleBlockPart {
+  size_t Start, End;
+  bool Rule;
+  size_t Open;  // a rule's "{"
+  bool Closed;  // a rule's "}" is there
+};
+
+std::vector<TRuleBlockPart> RuleBlockParts(const std::string& inner) {
+  std::vector<TRuleBlockPart> parts;
   size_t runStart = 0, lastSemicolon = 0;
   for (size_t i = 0; i < inner.size();) {
     const size_t past = PastCssCommentOrString(inner, i);
     if (past != i) {
+      // A comment that begins a statement stays out of the selector after it.
+      const size_t statement = std::max(runStart, lastSemicolon);
+      if (inner[i] == '/' && inner.find_first_not_of(" \t\r\n\f\v", statement) == i) lastSemicolon = past;
       i = past;
       continue;
     }
@@ -450,34 +466,112 @@ bool FormatRuleBlock(std::string& text, std::uint8_t options, const std::string&
       ++k;
     }
     const size_t end = std::min(k + 1, inner.size());
-    parts.push_back({inner.substr(runStart, selector - runStart), false});
-    parts.push_back({Trim(inner.substr(selector, end - selector)), true});
+    parts.push_back({runStart, selector, false, 0, false});
+    parts.push_back({selector, end, true, i, k < inner.size()});
     i = runStart = lastSemicolon = end;
   }
-  parts.push_back({inner.substr(runStart), false});
-  const bool nested = parts.size() > 1;
-  if (!nested) {
+  parts.push_back({runStart, inner.size(), false, 0, false});
+  return parts;
+}
+
+bool IsIndentChar(char c) { return c == ' ' || c == '\t'; }
+
+// The blanks and tabs that begin the line holding position at; firstLead for the text's first line.
+std::string LeadOfLineAt(const std::string& text, size_t at, const std::string& firstLead) {
+  const size_t lineEnd = text.find_last_of("\r\n", at == 0 ? 0 : at - 1);
+  if (at == 0 || lineEnd == std::string::npos) return firstLead;
+  size_t k = lineEnd + 1;
+  while (k < text.size() && IsIndentChar(text[k])) ++k;
+  return text.substr(lineEnd + 1, k - lineEnd - 1);
+}
+
+// The indentation a nested rule [first, end) is written at: the blanks before its selector where it
+// begins its line; else, for a rule begun behind other text, those before its "}" where that stands
+// alone on its last line; else those of its first line.
+std::string WrittenRuleLead(const std::string& inner, size_t first, size_t end, const std::string& base) {
+  const std::string line = LeadOfLineAt(inner, first, base);
+  const size_t lineBreak = first == 0 ? std::string::npos : inner.find_last_of("\r\n", first - 1);
+  if (lineBreak != std::string::npos && lineBreak + 1 + line.size() == first) return line;
+  const size_t lastBreak = end == 0 ? std::string::npos : inner.find_last_of("\r\n", end - 1);
+  if (lastBreak == std::string::npos || lastBreak < first) return line;
+  size_t k = lastBreak + 1;
+  while (k < end && IsIndentChar(inner[k])) ++k;
+  return k + 1 == end && inner[k] == '}' ? inner.substr(lastBreak + 1, k - lastBreak - 1) : line;
+}
+
+// Text kept as written (a nested rule, a selector list) whose first line now begins with newLead: its
+// other lines move with it where they begin with its old lead, so a rule's "}" stays under its
+// selector.
+std::string MovedLines(const std::string& rule, const std::string& oldLead, const std::string& newLead) {
+  std::string out;
+  out.reserve(rule.size());
+  for (size_t i = 0; i < rule.size();) {
+    const size_t lineEnd = std::min(rule.find_first_of("\r\n", i), rule.size());
+    if (i > 0 && lineEnd > i && rule.compare(i, oldLead.size(), oldLead) == 0) {
+      out += newLead;
+      i += oldLead.size();
+    }
+    out.append(rule, i, lineEnd - i);
+    size_t next = lineEnd;
+    if (next < rule.size() && rule[next] == '\r') ++next;
+    if (next < rule.size() && rule[next] == '\n') ++next;
+    out.append(rule, lineEnd, next - lineEnd);
+    i = next;
+  }
+  return out;
+}
+
+bool FormatRuleBlockAt(std::string& text, std::uint8_t options, const std::string& indent, const std::string& base,
+                       int depth) {
+  const std::string original = text;
+  const bool multi = options & cssFormatMultiLine;
+  std::string inner = TrimCssWhiteSpace(text);
+  if (!inner.empty() && inner.front() == '{') inner.erase(0, 1);
+  if (!inner.empty() && inner.back() == '}') inner.pop_back();
+  const std::vector<TRuleBlockPart> parts = RuleBlockParts(inner);
+  if (parts.size() == 1) {
     // A plain block: declarations one level in from the rule's own indentation, its "}" at it.
     if (!FormatDeclarationBlock(text, options, base + indent)) return false;
     if (multi && !base.empty()) text.insert(text.size() - 1, base);
     return text != original;
   }
+  // Each piece on a line of its own, one level in: runs of the block's own declarations formatted,
+  // nested rules formatted a level deeper each (multi-line) or kept as written (single line).
+  const std::string lead = base + indent;
   std::string out = "{";
-  for (const TPart& part : parts) {
+  for (const TRuleBlockPart& part : parts) {
+    std::string piece = inner.substr(part.Start, part.End - part.Start);
+    if (TrimCssWhiteSpace(piece).empty()) continue;
     if (part.Rule) {
-      out += (multi ? "\r\n" + base + indent : " ") + part.Text;
+      const size_t first = part.Start + piece.find_first_not_of(" \t\r\n\f\v");
+      if (multi && part.Closed && depth < kFormatNestingDepth) {
+        std::string block = inner.substr(part.Open, part.End - part.Open);
+        FormatRuleBlockAt(block, options, indent, lead, depth + 1);
+        // A selector list over several lines moves with its first line.
+        const std::string selector =
+            MovedLines(TrimCssWhiteSpace(inner.substr(first, part.Open - first)), LeadOfLineAt(inner, first, base), lead);
+        piece = selector.empty() ? block : selector + " " + block;
+      } else {
+        piece = MovedLines(TrimCssWhiteSpace(piece), WrittenRuleLead(inner, first, part.End, base), lead);
+      }
+      out += "\r\n" + lead + piece;
       continue;
     }
-    if (Trim(part.Text).empty()) continue;
-    std::string run = "{" + part.Text + "}";
-    FormatDeclarationBlock(run, options, base + indent);
+    std::string run = "{" + piece + "}";
+    FormatDeclarationBlock(run, options, lead);
     // Without the braces the formatter put around the declarations.
-    run = multi ? run.substr(3, run.size() - 6) : run.substr(2, run.size() - 4);
-    out += (multi ? "\r\n" : " ") + run;
+    run = multi ? run.substr(3, run.size() - 6) : lead + run.substr(2, run.size() - 4);
+    out += "\r\n" + run;
   }
-  out += multi ? "\r\n" + base + "}" : " }";
+  out += "\r\n" + base + "}";
   text = out;
   return text != original;
+}
+
+}  // namespace
+
+bool FormatRuleBlock(std::string& text, std::uint8_t options, const std::string& indent, const std::string& base) {
+  return FormatRuleBlockAt(text, options, indent, base, 0);
 }
 
 bool StripImportant(std::string& value) {

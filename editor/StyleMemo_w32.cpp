@@ -321,8 +321,9 @@ void TkqStyleMemo::ReformatCurrentRule(int style) {
       for (int32_t p = lineStart; p < s && (Scanner().At(p) == ' ' || Scanner().At(p) == '\t'); ++p) base += Scanner().At(p);
       if (FormatRuleBlock(text, style == 2 ? cssFormatMultiLine : 0, base)) {
         ReplaceSelection(text);
-        const int32_t open = Scanner().FindBackward(CaretOffset(), kRuleOpenBrace);
-        if (open >= 0) SetSelection(open + 1, open + 1);
+        // Behind the rule's own "{", where the formatted text begins (the last "{" of a rule that holds
+        // nested rules is a nested rule's).
+        SetSelection(s + 1, s + 1);
       }
     }
   }

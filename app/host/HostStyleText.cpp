@@ -144,7 +144,25 @@ std::string HostIndentUnit() {
   return HostIndentUnit(GetSetting(sidUseTabs).AsBool(), GetSetting(sidTabWidth).AsInt(4));
 }
 
-bool HoldsSeveralRules(const std::string& text) { return std::count(text.begin(), text.end(), '}') >= 2; }
+bool HoldsSeveralRules(const std::string& text) {
+  if (std::count(text.begin(), text.end(), '}') < 2) return false;
+  // A "}" in a comment or a string closes no rule: "content: '}'" is an inline style still.
+  int closing = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const size_t end = text.find("*/", i + 2);
+      if (end == std::string::npos) break;
+      i = end + 1;
+    } else if (c == '"' || c == '\'') {
+      const size_t end = CssStringEnd(text, i);
+      if (end != std::string::npos) i = end;
+    } else if (c == '}' && ++closing == 2) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string BracedDeclarations(const std::string& text) {
   std::string t = TrimBlanks(text);
@@ -153,8 +171,43 @@ std::string BracedDeclarations(const std::string& text) {
   return t;
 }
 
+namespace {
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A double quote inside a string as the escape of its code, which ends at a blank: one goes behind it
+// where a hex digit or white space follows, so that the character after it stays its own.
+void PutEscapedDoubleQuote(std::string& out, char next) {
+  out += "\\22";
+  if (IsHexDigit(next) || IsWhiteSpace(next)) out += ' ';
+}
+
+// The code before the text's first "{" (a rule's selector) dropped, its comments kept: an inline
+// style holds declarations alone. A text whose declarations come first is returned as it is.
+std::string WithoutSelector(const std::string& text) {
+  std::string comments;
+  bool code = false;
+  for (size_t i = 0; i < text.size();) {
+    const size_t end = SkipEnclosed(text, i, text.size());
+    if (end != i) {
+      if (text.compare(i, 2, "/*") == 0) comments += text.substr(i, end - i) + " ";
+      else code = true;
+      i = end;
+      continue;
+    }
+    if (text[i] == ';' || text[i] == '}') return text;
+    if (text[i] == '{') return code ? comments + text.substr(i) : text;
+    // A NUL or another control character is one of the text's characters, no selector.
+    code = code || static_cast<unsigned char>(text[i]) > ' ';
+    ++i;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string InlineEditorText(const std::string& hostText, const std::string& indent) {
-  std::string t = BracedDeclarations(hostText);
+  std::string t = BracedDeclarations(WithoutSelector(TrimBlanks(hostText)));
   FormatDeclarationBlock(t, cssFormatMultiLine, indent);
   return t;
 }
@@ -166,7 +219,7 @@ std::string SingleQuoted(const std::string& text) {
   for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
     if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      // A comment is no value: its quotes only change.
+      // A comment has no escapes: its double quotes become single ones, so the attribute holds none.
       size_t end = text.find("*/", i + 2);
       end = end == std::string::npos ? n : end + 2;
       for (; i < end; ++i) out += text[i] == '"' ? '\'' : text[i];
@@ -178,16 +231,22 @@ std::string SingleQuoted(const std::string& text) {
       out += c == '"' ? '\'' : c;
       continue;
     }
-    // A quoted value comes out in single quotes; a quote inside it that would now end it early is
-    // escaped, so the value stays what it was.
+    // A quoted value comes out in single quotes with the characters it shows: an apostrophe in it is
+    // escaped, a double quote written as its code, so the attribute holds none.
     out += '\'';
     for (size_t j = i + 1; j < close; ++j) {
       const char d = text[j];
       if (d == '\\' && j + 1 < close) {
-        out += '\\';
-        out += text[j + 1] == '"' ? '\'' : text[j + 1];
+        if (text[j + 1] == '"') {
+          PutEscapedDoubleQuote(out, text[j + 2]);
+        } else {
+          out += d;
+          out += text[j + 1];
+        }
         ++j;
-      } else if (d == '\'' || d == '"') {
+      } else if (d == '"') {
+        PutEscapedDoubleQuote(out, text[j + 1]);
+      } else if (d == '\'') {
         out += "\\'";
       } else {
         out += d;
@@ -202,14 +261,14 @@ std::string SingleQuoted(const std::string& text) {
 std::string InlineStyleOf(const std::string& editorText) {
   std::string t = TrimBlanks(editorText);
   if (t.empty() || HoldsSeveralRules(t)) return t;
-  return SingleQuoted(OneLineDeclarations(t));
+  return SingleQuoted(OneLineDeclarations(WithoutSelector(t)));
 }
 
 std::string InlineStyleResult(const std::string& editorText, const std::string& hostText, const std::string& indent) {
   // Nothing edited: the host's text as it came (its layout, its strings and comments, a character
   // the editor does not show at its ends), with single quotes for its attribute.
   if (HoldsSeveralRules(hostText)) return editorText == hostText ? hostText : InlineStyleOf(editorText);
-  if (editorText == InlineEditorText(hostText, indent)) return SingleQuoted(WithoutOuterBraces(hostText));
+  if (editorText == InlineEditorText(hostText, indent)) return SingleQuoted(WithoutOuterBraces(WithoutSelector(hostText)));
   return InlineStyleOf(editorText);
 }
 

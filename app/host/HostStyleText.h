@@ -9,25 +9,29 @@
 std::string HostIndentUnit();
 std::string HostIndentUnit(bool useTabs, int tabWidth);
 
-// Two or more "}": the text holds more than one rule and is edited as a style block.
+// Two or more "}" outside comments and strings: the text holds more than one rule and is edited as a
+// style block.
 bool HoldsSeveralRules(const std::string& text);
 
 // Trimmed, with "{\r\n" in front when it has no "{" and "\r\n}" behind when it has no "}".
 std::string BracedDeclarations(const std::string& text);
 
-// An inline style as the editor shows it: braced and one declaration per line, indented by indent.
+// An inline style as the editor shows it: braced and one declaration per line, indented by indent;
+// a selector in front of the braces dropped (its comments kept).
 std::string InlineEditorText(const std::string& hostText, const std::string& indent);
 
-// The editor's text as a host's inline style: the declarations on one line without the braces, " :"
-// made ":" and double quotes made single quotes (a quote inside a quoted value escaped, so the value
-// stays one value). Comments, strings and parenthesised values keep their characters as written (but
-// for the quotes). A text of several rules is only trimmed of white space.
+// The editor's text as a host's inline style: the declarations on one line without the braces and
+// without a selector in front of them, " :" made ":", quoted as SingleQuoted says. Comments, strings
+// and parenthesised values keep their characters as written. A text of several rules is only trimmed
+// of white space.
 std::string InlineStyleOf(const std::string& editorText);
 // What a host gets back of its inline style hostText, shown with indent: the host's text byte for
-// byte (but for its double quotes, made single) while the editor still shows it as it was put in,
-// else InlineStyleOf the editor's text.
+// byte (but for its quotes, as SingleQuoted says, and a selector and braces around it) while the
+// editor still shows it as it was put in, else InlineStyleOf the editor's text.
 std::string InlineStyleResult(const std::string& editorText, const std::string& hostText, const std::string& indent);
-// Every double quote made a single quote; quoted values stay closed where they were closed.
+// No double quote left, for the host's attribute: a string comes out between single quotes with the
+// characters it shows (an apostrophe in it escaped, a double quote written as the escape \22); a
+// double quote in a comment or in no string becomes a single quote.
 std::string SingleQuoted(const std::string& text);
 
 // A host's style block as the editor shows it: the comment markers gone, every line trimmed, a

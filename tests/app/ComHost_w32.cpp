@@ -7,6 +7,7 @@
 #include <oleauto.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "HostButtons.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
+#include "tests/app/CssStringReader.h"
 #include "app/host/AutomationServer.h"
 #include "core/FileUtils.h"
 #include "core/RegUtils.h"
@@ -990,4 +992,100 @@ TEST_F(ComHostTest, AHostsOpenThatFailsAfterItsEditNeverPutsItsTextIntoTheUsersF
     EXPECT_FALSE(asked) << "nothing of the user's was left unsaved";
     EXPECT_EQ(ReadWholeFile(doc), mine);
   }
+}
+
+namespace {
+
+// A text for mvhostclient's command line: its backslashes, double quotes and line breaks escaped.
+std::string HostClientText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '\\' ? "\\\\" : c == '"' ? "\\q" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+  return out + "\"";
+}
+
+// What the host wrote of its calls' texts ("<command> [<text>]" lines), in order, line breaks back.
+std::vector<std::string> HostClientTexts(const std::string& output, const std::string& command) {
+  std::vector<std::string> texts;
+  for (size_t line = 0; line < output.size();) {
+    const size_t end = std::min(output.find('\n', line), output.size());
+    std::string l = output.substr(line, end - line);
+    line = end + 1;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.rfind(command + " [", 0) != 0 || l.back() != ']') continue;
+    std::string text;
+    // Only line breaks, tabs and NULs are written escaped: any other backslash is the text's own.
+    for (size_t i = command.size() + 2; i + 1 < l.size(); ++i) {
+      const char next = i + 2 < l.size() ? l[i + 1] : ' ';
+      if (l[i] == '\\' && (next == 'r' || next == 'n' || next == 't' || next == '0')) {
+        text += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : '\0';
+        ++i;
+      } else {
+        text += l[i];
+      }
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+}  // namespace
+
+// A host of its own process sends inline styles whose strings and comments hold quotes, escapes,
+// ";", ":" and braces; the user presses Done having changed nothing, having typed and undone, or
+// having typed. What Done gives back, the StyleText get and GetStyleTextAsInlineStyle then show the
+// same characters in every string and the same comments (a comment's double quotes made single where
+// the text goes back on one line, which holds no double quote).
+TEST_F(ComHostTest, AnInlineStylesStringsAndCommentsComeBackShowingWhatTheyShowed) {
+  const char* const hosts[] = {
+      "quotes: '\"' '\"'; content: \"\\\"a\\\" b\"",
+      "margin: 0 /* a ; b : c \"d\" { } */ ; padding :1px; content: 'it\\'s \\\\ /* x */ }'",
+  };
+  enum Way { wUntouched, wTypedAndUndone, wTyped };
+  const Way ways[] = {wUntouched, wTypedAndUndone, wTyped};
+  std::string calls;
+  for (const char* host : hosts)
+    for (size_t w = 0; w < std::size(ways); ++w) calls += "edit-inline " + HostClientText(host) + " get x inline-get x ";
+  HostClientRun client(dir, "strings", calls);
+  ASSERT_TRUE(client.Started());
+  ASSERT_TRUE(WaitUntil([] { return MainWindow() && IsWindowVisible(MainWindow()); }, 60000));
+  HWND main = MainWindow();
+  size_t answered = 0;
+  for (const char* host : hosts) {
+    for (Way way : ways) {
+      Sleep(1000);
+      if (way != wUntouched) {
+        TypeIntoEditor(main, VK_END);
+        gui::SendInputKey(VK_END, ssCtrl);
+        gui::SendInputKey('X', ssShift);
+        Sleep(300);
+        if (way == wTypedAndUndone) gui::SendInputKey('Z', ssCtrl);
+        Sleep(300);
+      }
+      PressDone(main);
+      ++answered;
+      ASSERT_TRUE(WaitUntil([&] { return HostClientTexts(client.Output(), "inline-get").size() == answered; }, 30000))
+          << client.Output();
+      const std::string done = HostClientTexts(client.Output(), "edit True").back();
+      const std::string got = HostClientTexts(client.Output(), "get").back();
+      const std::string inlineStyle = HostClientTexts(client.Output(), "inline-get").back();
+      SCOPED_TRACE(std::string(host) + (way == wUntouched ? " untouched" : way == wTyped ? " typed" : " undone") +
+                   "\n" + client.Output());
+      const css_reader::TReadCss sent = css_reader::ReadCss(host);
+      std::vector<std::string> singleQuotedComments;
+      for (std::string c : sent.Comments) {
+        std::replace(c.begin(), c.end(), '"', '\'');
+        singleQuotedComments.push_back(c);
+      }
+      EXPECT_EQ(css_reader::ReadCss(got).Strings, sent.Strings);
+      EXPECT_EQ(css_reader::ReadCss(got).Comments, sent.Comments);
+      for (const std::string& back : {done, inlineStyle}) {
+        EXPECT_EQ(back.find('"'), std::string::npos) << back;
+        EXPECT_EQ(css_reader::ReadCss(back).Code.find_first_of("{}\r\n"), std::string::npos) << back;
+        EXPECT_EQ(css_reader::ReadCss(back).Strings, sent.Strings) << back;
+        EXPECT_EQ(css_reader::ReadCss(back).Comments, singleQuotedComments) << back;
+        EXPECT_EQ(back.find('X') != std::string::npos, way == wTyped) << back;
+      }
+    }
+  }
+  EXPECT_TRUE(client.WaitForOutput("released")) << client.Output();
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "TestSettings.h"
 #include "app/host/AutomationServer.h"
 #include "tests/app/ComErrorText.h"
+#include "tests/app/CssStringReader.h"
 #include "tests/app/HostCallSteps.h"
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
@@ -25,6 +27,7 @@
 #include "bars/Bars.h"
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
+#include "classlib/Guards.h"
 #include "classlib/ModalLoop.h"
 #include "classlib/SysUtils.h"
 #include "core/FileUtils.h"
@@ -1523,4 +1526,98 @@ TEST_F(HostEditTest, DoneGivesAnInlineStyleBackByteForByteButForWhatWasEdited) {
   ASSERT_EQ(App().GetStyleTextAsInlineStyle(&result), S_OK);
   EXPECT_EQ(FromBstr(result), "content: 'Remarque : '; margin: 0; /* keep : me */" + nul);
   SysFreeString(result);
+}
+
+// The strings and comments of a host's inline style keep what they show, read as a browser reads
+// them, whichever way the text goes back: untouched, typed into and undone, or edited in the
+// inspector, through Done, the StyleText get and GetStyleTextAsInlineStyle. What goes back on one
+// line holds no double quote (the host puts it into an attribute); a comment's become single quotes.
+TEST_F(HostEditTest, AnInlineStylesStringsAndCommentsShowTheSameCharactersOnEveryWayBack) {
+  const char* const hosts[] = {
+      "quotes: '\"' '\"'",
+      "content: \"\\\"a\\\" b\\\"\"",
+      "content: \"it's \\\\ \\41 BC\"; font-family: 'Bob\\'s'",
+      "content: \"/* no comment */\"",
+      "margin: 0 /* a ; b : c */ ; padding :1px",
+      "/* say \"hi\" { x } */ color: red",
+  };
+  enum Way { wUntouched, wTypedAndUndone, wEdited };
+  auto readBack = [&](bool inlineStyle) {
+    BSTR result = nullptr;
+    EXPECT_EQ(inlineStyle ? App().GetStyleTextAsInlineStyle(&result) : App().get_StyleText(&result), S_OK);
+    std::string text = FromBstr(result);
+    SysFreeString(result);
+    return text;
+  };
+  for (const char* host : hosts) {
+    const css_reader::TReadCss sent = css_reader::ReadCss(host);
+    std::vector<std::string> singleQuotedComments;
+    for (std::string c : sent.Comments) {
+      std::replace(c.begin(), c.end(), '"', '\'');
+      singleQuotedComments.push_back(c);
+    }
+    auto expectSame = [&](const std::string& back, bool oneLine) {
+      const css_reader::TReadCss read = css_reader::ReadCss(back);
+      EXPECT_EQ(read.Strings, sent.Strings) << back;
+      EXPECT_EQ(read.Comments, oneLine ? singleQuotedComments : sent.Comments) << back;
+      if (!oneLine) return;
+      EXPECT_EQ(back.find('"'), std::string::npos) << back;
+      EXPECT_EQ(read.Code.find_first_of("{}\r\n"), std::string::npos) << back;
+    };
+    for (Way way : {wUntouched, wTypedAndUndone, wEdited}) {
+      SCOPED_TRACE(std::string(host) + (way == wUntouched ? " untouched" : way == wTypedAndUndone ? " undone" : " edited"));
+      HostEditBstr text(host);
+      VARIANT_BOOL edited = VARIANT_FALSE;
+      // The keys are pumped inside the first step: Done waits until they are taken.
+      bool typing = false;
+      Steps steps({[&] {
+                     TValueRestorer<bool> busy(typing, true);
+                     if (way == wTypedAndUndone) {
+                       const std::string before = StyleMemo->GetText();
+                       PutCaret(before.find('\n') + 1);
+                       SetForegroundWindow(form->Handle());
+                       StyleMemo->SetFocus();
+                       TypeKeys("zz");
+                       EXPECT_TRUE(gui::PumpUntil([&] { return StyleMemo->GetText().find("zz") != std::string::npos; }));
+                       // Each Ctrl+Z once it is seen to be taken: one too many would take the host's
+                       // text itself back after Done.
+                       for (int i = 0; i < 4 && StyleMemo->GetText() != before; ++i) {
+                         const std::string typed = StyleMemo->GetText();
+                         gui::SendInputKey('Z', ssCtrl);
+                         gui::PumpUntil([&] { return StyleMemo->GetText() != typed; });
+                       }
+                       EXPECT_EQ(StyleMemo->GetText(), before);
+                     } else if (way == wEdited) {
+                       ChangeInInspector("margin-top", "1px");
+                     }
+                   },
+                   [&] {
+                     expectSame(readBack(false), false);
+                     expectSame(readBack(true), true);
+                     form->actDone->Execute();
+                   }},
+                  40, [&] { return !typing && Steps::HostCallWaits(); });
+      ASSERT_EQ(App().EditStyle(&text.b, stedInline, 0, nullptr, &edited), S_OK) << ComErrorText();
+      EXPECT_EQ(steps.Ran(), 2u);
+      EXPECT_EQ(edited, VARIANT_TRUE);
+      expectSame(text.Text(), true);
+      if (way == wEdited) {
+        EXPECT_NE(text.Text().find("margin-top"), std::string::npos) << text.Text();
+      }
+    }
+  }
+  // One rule with its selector given as an inline style: the declarations alone come back.
+  HostEditBstr rule("p { color: red; margin: 0 }");
+  VARIANT_BOOL edited = VARIANT_FALSE;
+  Steps steps({[&] {
+                 EXPECT_EQ(readBack(true), "color: red; margin: 0");
+                 ChangeInInspector("color", "blue");
+                 EXPECT_EQ(readBack(true), "color: blue; margin: 0");
+                 form->actDone->Execute();
+               }});
+  ASSERT_EQ(App().EditStyle(&rule.b, stedInline, 0, nullptr, &edited), S_OK);
+  EXPECT_EQ(rule.Text(), "color: blue; margin: 0");
+  // The older protocol reads a sheet of one rule the same way.
+  ASSERT_EQ(App().put_StyleText(HostEditBstr("p { color: red; margin: 0 }").b), S_OK);
+  EXPECT_EQ(readBack(true), "color: red; margin: 0");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/host/HostStyleText.h"
+#include "tests/app/CssStringReader.h"
 #include "classlib/SysUtils.h"
 
 TEST(HostStyleText, AnInlineStyleIsShownAsOneRuleADeclarationALine) {
@@ -32,6 +33,10 @@ TEST(HostStyleText, TwoClosingBracesMakeAStyleBlock) {
   EXPECT_FALSE(HoldsSeveralRules("color: red"));
   EXPECT_FALSE(HoldsSeveralRules("{ color: red }"));
   EXPECT_TRUE(HoldsSeveralRules("p { color: red } h1 { margin: 0 }"));
+  // A "}" in a comment or a string closes no rule.
+  EXPECT_FALSE(HoldsSeveralRules("{ content: '}'; /* } */ }"));
+  EXPECT_FALSE(HoldsSeveralRules("{ /* p { } */ color: red }"));
+  EXPECT_TRUE(HoldsSeveralRules("p { content: '}' } /* } */ h1 { }"));
 }
 
 TEST(HostStyleText, TheEditorTextGoesBackAsOneLineWithSingleQuotes) {
@@ -44,9 +49,9 @@ TEST(HostStyleText, TheEditorTextGoesBackAsOneLineWithSingleQuotes) {
       {"{\r\n\tfont-family: \"Times New Roman\", serif;\r\n}", "font-family: 'Times New Roman', serif;"},
       // A single quote inside a double-quoted value is escaped: the value stays one string.
       {"{\r\n\tfont-family: \"Bob's Font\";\r\n}", "font-family: 'Bob\\'s Font';"},
-      // A double quote inside a single-quoted value would end it: escaped as well.
-      {"{ content: 'say \"hi\"' }", "content: 'say \\'hi\\''"},
-      {"{ content: \"a \\\" b\" }", "content: 'a \\' b'"},
+      // A double quote inside a value is written as its code: the attribute holds no double quote.
+      {"{ content: 'say \"hi\"' }", "content: 'say \\22hi\\22'"},
+      {"{ content: \"a \\\" b\" }", "content: 'a \\22  b'"},
       {"{ background: url(\"a'b.png\") }", "background: url('a\\'b.png')"},
       // A "}" inside a quoted value belongs to the value.
       {"content: \"}\"", "content: '}'"},
@@ -74,7 +79,7 @@ TEST(HostStyleText, TheOneLineFormKeepsStringsAndCommentsAsWritten) {
       {"a comment's layout", "{\r\n\t/* a  ;b\tc\r\n   d */\r\n\tcolor : red\r\n}",
        "/* a  ;b\tc\r\n   d */ color: red"},
       {"a comment's quotes", "{ /* say \"hi\" : now */ color: red }", "/* say 'hi' : now */ color: red"},
-      {"an escaped quote and a colon", "{ content: \"x \\\" : y\" }", "content: 'x \\' : y'"},
+      {"an escaped quote and a colon", "{ content: \"x \\\" : y\" }", "content: 'x \\22  : y'"},
       {"an escaped colon outside a string", "{ content: a\\ : b }", "content: a\\: b"},
       {"a parenthesised value", "{ background: url( a  b.png ) ; color : red }",
        "background: url( a  b.png ) ; color: red"},
@@ -131,6 +136,66 @@ TEST(HostStyleText, AnInlineStyleGivenBackUneditedIsTheHostsTextByteForByte) {
   EXPECT_EQ(InlineStyleResult(edited, host, "\t"), "color: 'a : b'; margin: 0;" + nul);
   const std::string rules = "p { color: \"x\" }\r\nh1 { margin: 0 }";
   EXPECT_EQ(InlineStyleResult(rules + " ", rules, "\t"), rules);
+}
+
+// Every way an inline style goes back (untouched, edited in the inspector) and the editor's own text
+// show the characters of the host's strings and its comments, read as a browser reads them: the
+// one-declaration-per-line layout cuts no comment, string or parenthesised value, a string comes back
+// between single quotes with a double quote in it written as its code, and nothing holds a double
+// quote for the host's attribute (a comment's become single quotes: a comment has no escapes).
+TEST(HostStyleText, StringsAndCommentsShowTheSameCharactersOnEveryWayBack) {
+  const char* const hosts[] = {
+      "quotes: '\"' '\"'",
+      "content: \"\\\"\"",
+      "content: \"\\\"a\\\" b\\\"\"",
+      "content: \"it's\"; font-family: 'Bob\\'s'",
+      "content: \"a\\\\b\"",
+      "content: \"\\41 BC\\22\"",
+      "content: \"/* no comment */\"; color: red",
+      "content: \"x\\\"; y: z\"",
+      "background: url(\"a;b.png\") no-repeat",
+      "margin: 0 /* a ; b : c */ ; padding :1px",
+      "/* say \"hi\" */ color: red",
+      "color: red; /* { x } ; */",
+      "font-family: \"Bob's \\\"Font\\\"\", serif",
+      "content: '}'; color: red",
+  };
+  for (const char* host : hosts) {
+    SCOPED_TRACE(host);
+    const css_reader::TReadCss sent = css_reader::ReadCss(host);
+    std::vector<std::string> quotedComments;
+    for (std::string c : sent.Comments) {
+      for (char& ch : c)
+        if (ch == '"') ch = '\'';
+      quotedComments.push_back(c);
+    }
+    const std::string shown = InlineEditorText(host, "\t");
+    EXPECT_EQ(css_reader::ReadCss(shown).Strings, sent.Strings) << shown;
+    EXPECT_EQ(css_reader::ReadCss(shown).Comments, sent.Comments) << shown;
+    std::string edited;
+    ASSERT_TRUE(RewriteInlineDeclaration(shown, "margin-top", "1px", "\t", edited));
+    for (const std::string& back : {InlineStyleResult(shown, host, "\t"), InlineStyleResult(edited, host, "\t")}) {
+      EXPECT_EQ(back.find('"'), std::string::npos) << back;
+      // One line of declarations: no brace, no line break but in a comment or a string.
+      EXPECT_EQ(css_reader::ReadCss(back).Code.find_first_of("{}\r\n"), std::string::npos) << back;
+      EXPECT_EQ(css_reader::ReadCss(back).Strings, sent.Strings) << back;
+      EXPECT_EQ(css_reader::ReadCss(back).Comments, quotedComments) << back;
+    }
+  }
+}
+
+// An inline style holds declarations alone: a selector in front of the rule goes, on the way in and
+// on every way back, and its comments stay.
+TEST(HostStyleText, ARulesSelectorIsNoPartOfAnInlineStyle) {
+  EXPECT_EQ(InlineStyleOf("p { color: red; margin: 0 }"), "color: red; margin: 0");
+  EXPECT_EQ(InlineStyleOf("a:hover,\r\na[title=\"{\"] {\r\n\tcolor: red;\r\n}"), "color: red;");
+  EXPECT_EQ(InlineStyleOf("/* c */ p { color: red }"), "/* c */ color: red");
+  EXPECT_EQ(InlineEditorText("p { color: red; margin: 0 }", "\t"), "{\r\n\tcolor: red;\r\n\tmargin: 0\r\n}");
+  EXPECT_EQ(InlineStyleResult("{\r\n\tcolor: red;\r\n\tmargin: 0\r\n}", "p { color: red; margin: 0 }", "\t"),
+            "color: red; margin: 0");
+  // Declarations that come first are no selector.
+  EXPECT_EQ(InlineStyleOf("color: red; margin: 0 }"), "color: red; margin: 0");
+  EXPECT_EQ(InlineEditorText("color: red; p { }", "\t"), "{\r\n\tcolor: red;\r\n\tp\r\n}");
 }
 
 TEST(HostStyleText, NoDoubleQuoteSurvivesTheConversion) {

@@ -125,6 +125,30 @@ TEST(CssRule, RemovedBracesAndCommentsJoinNoCommentOpener) {
   }
 }
 
+// A quote with no partner on its line opens no string, but once a comment after it is taken out it
+// may pair with the quote of a string on the next line, and a "*/" or a brace that stood in that
+// string is then outside one: the declarations are read as the rule written back reads, so the "*/"
+// is kept apart and closes nothing, the brace goes, and no declaration is lost.
+TEST(CssRule, WhatIsWrittenBackReadsBackToTheSameDeclarations) {
+  const struct {
+    const char* text;
+    Decls read;
+  } cases[] = {
+      {"x: 'p /* c\r\n*/ 'q */ r'; b: 2", {{"x", "'p  'q * / r'"}, {"b", "2"}}},
+      {"x:\"/*z\nb(##*/ont\" a */ b\"; y: 1", {{"x", "\"ont\" a * / b\""}, {"y", "1"}}},
+      {"x: 'p /* c\r\n*/ 'q {r} /* s'; b: 2", {{"x", "'p  'q  r  / * s'"}, {"b", "2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TkqCssRule rule;
+    ASSERT_TRUE(rule.ParseDeclarations(c.text));
+    EXPECT_EQ(Parsed(rule), c.read);
+    TkqCssRule back;
+    EXPECT_TRUE(back.ParseDeclarations(rule.AsText()));
+    EXPECT_EQ(Parsed(back), c.read) << rule.AsText();
+  }
+}
+
 TEST(CssRule, AssignCopiesEverything) {
   TkqCssRule a, b;
   a.Add("color", "red", "e1");

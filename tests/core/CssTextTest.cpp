@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/CssRule.h"
 #include "core/CssText.h"
 #include "core/RegexObj.h"
 #include "core/Settings.h"
+#include "core/StrUtils.h"
 #include "core/SettingsBackend.h"
 
 namespace {
@@ -255,6 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"{ x: \"open; a: b }", 0, "{ x: \"open; a: b }"},
         FormatCase{"{ x: \"open;\r\n}", cssFormatMultiLine, "{\r\n\tx: \"open;\r\n}"},
         FormatCase{"color: red !important", 0, "{ color: red !important }"},
+        // A comment comes through byte for byte: the layout splits and joins only the code around it.
+        FormatCase{"{ margin: 0 /* a ; b : c */ ; padding :1px }", cssFormatMultiLine,
+                   "{\r\n\tmargin: 0 /* a ; b : c */\r\n\t;\r\n\tpadding :1px\r\n}"},
+        FormatCase{"{ a: b; /* x;\r\n\t  \"y\" {z} */ c: d }", 0, "{ a: b; /* x;\r\n\t  \"y\" {z} */ c: d }"},
+        FormatCase{"{ a: b; /* x;\r\n\t  \"y\" {z} */ c: d }", cssFormatMultiLine,
+                   "{\r\n\ta: b;\r\n\t/* x;\r\n\t  \"y\" {z} */\r\n\tc: d\r\n}"},
+        FormatCase{"{ a: b; /* open ;  x\r\n}", cssFormatMultiLine, "{\r\n\ta: b;\r\n\t/* open ;  x\r\n}"},
         FormatCase{"{ }", 0, "{ }"}));
 
 TEST(CssText, FormatReportsUnchangedText) {
@@ -286,31 +295,78 @@ TEST(CssText, FormatKeepsControlCharactersAtTheEnds) {
   }
 }
 
-// A rule's block is formatted one level in from the rule's own indentation; the rules nested in it
-// are kept as written (with their selectors, never taken for declarations), only its own
-// declarations are formatted; braces and ";" inside comments and strings nest nothing.
-TEST(CssText, FormatRuleBlockKeepsNestedRulesAndTheRulesIndentation) {
+// A rule's block is formatted one level in from the rule's own indentation; braces and ";" inside
+// comments and strings nest nothing. Rules nested in it: on multiple lines each level goes one unit
+// deeper than its rule, each "}" under its rule's first character; on a single line only the rule's
+// own declarations are formatted, each run of them on a line, and every nested rule stands on its own
+// lines as written (its lines moved with its first).
+TEST(CssText, FormatRuleBlockFormatsNestedRulesLevelByLevel) {
+  const char* const card = "{\r\n  padding: 1em;\r\n  & .title {\r\n    font-weight: bold;\r\n  }\r\n"
+                           "  &:hover { color: red; }\r\n  border: 2px solid black;\r\n}";
   const struct {
-    const char* text;
+    const char* name;
+    std::string text;
     std::uint8_t options;
+    const char* unit;
     const char* base;
-    const char* result;
+    std::string result;
   } cases[] = {
-      {"{ a: b; c: d }", cssFormatMultiLine, "  ", "{\r\n  \ta: b;\r\n  \tc: d\r\n  }"},
-      {"{\r\n\ta: b;\r\n}", 0, "  ", "{ a: b; }"},
-      {"{ a: b; & .t { x: y } c: d; }", 0, "", "{ a: b; & .t { x: y } c: d; }"},
-      {"{\r\n  a: b;\r\n  & .t {\r\n    x: y;\r\n  }\r\n  c: d;\r\n}", 0, "",
-       "{ a: b; & .t {\r\n    x: y;\r\n  } c: d; }"},
-      {"{ a: b; & .t { x: y } > p{z:1} }", cssFormatMultiLine, "  ",
-       "{\r\n  \ta: b;\r\n  \t& .t { x: y }\r\n  \t> p{z:1}\r\n  }"},
-      {"{ @media (x) { a: b } }", cssFormatMultiLine, "", "{\r\n\t@media (x) { a: b }\r\n}"},
-      {"{ a: \"{;\"; /* } { */ b: c }", 0, "", "{ a: \"{;\"; /* } { */ b: c }"},
+      {"plain, multiple", "{ a: b; c: d }", cssFormatMultiLine, "\t", "  ", "{\r\n  \ta: b;\r\n  \tc: d\r\n  }"},
+      {"plain, single", "{\r\n\ta: b;\r\n}", 0, "\t", "  ", "{ a: b; }"},
+      {"plain with braces in a string and a comment", "{ a: \"{;\"; /* } { */ b: c }", 0, "\t", "",
+       "{ a: \"{;\"; /* } { */ b: c }"},
+      {"nested, multiple", card, cssFormatMultiLine, "\t", "",
+       "{\r\n\tpadding: 1em;\r\n\t& .title {\r\n\t\tfont-weight: bold;\r\n\t}\r\n\t&:hover {\r\n\t\tcolor: red;\r\n\t}"
+       "\r\n\tborder: 2px solid black;\r\n}"},
+      {"nested, multiple, blanks", card, cssFormatMultiLine, "  ", "  ",
+       "{\r\n    padding: 1em;\r\n    & .title {\r\n      font-weight: bold;\r\n    }\r\n    &:hover {\r\n"
+       "      color: red;\r\n    }\r\n    border: 2px solid black;\r\n  }"},
+      {"nested, single", card, 0, "\t", "",
+       "{\r\n\tpadding: 1em;\r\n\t& .title {\r\n\t  font-weight: bold;\r\n\t}\r\n\t&:hover { color: red; }"
+       "\r\n\tborder: 2px solid black;\r\n}"},
+      {"nested, single, as written", card, 0, "  ", "", card},
+      {"nested behind the brace, single", "{ & .t {\r\n    x: y;\r\n  }\r\n  a: b;\r\n}", 0, "\t", "",
+       "{\r\n\t& .t {\r\n\t  x: y;\r\n\t}\r\n\ta: b;\r\n}"},
+      {"nested on one line, single", "{ a: b; c: d; & .t { x: y } e: f; }", 0, "\t", "",
+       "{\r\n\ta: b; c: d;\r\n\t& .t { x: y }\r\n\te: f;\r\n}"},
+      {"two levels and @media, multiple", "{ a: b; & .t { x: y; > p{z:1} } @media (x) { c: d } }", cssFormatMultiLine,
+       "\t", "  ",
+       "{\r\n  \ta: b;\r\n  \t& .t {\r\n  \t\tx: y;\r\n  \t\t> p {\r\n  \t\t\tz:1\r\n  \t\t}\r\n  \t}\r\n"
+       "  \t@media (x) {\r\n  \t\tc: d\r\n  \t}\r\n  }"},
+      {"a selector list over lines", "{\r\n  & .a,\r\n  & .b { x: y }\r\n}", cssFormatMultiLine, "\t", "",
+       "{\r\n\t& .a,\r\n\t& .b {\r\n\t\tx: y\r\n\t}\r\n}"},
+      {"comments around nested rules", "{ /* a; b */ & .t { /* c: d */ x: y } }", cssFormatMultiLine, "\t", "",
+       "{\r\n\t/* a; b */\r\n\t& .t {\r\n\t\t/* c: d */\r\n\t\tx: y\r\n\t}\r\n}"},
+      // A nested rule left open is kept as written: formatting must not add a brace of its own.
+      {"nested rule left open", "{ a: b; & .t { x: y }", cssFormatMultiLine, "\t", "", "{\r\n\ta: b;\r\n\t& .t { x: y\r\n}"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;
-    FormatRuleBlock(text, c.options, "\t", c.base);
-    EXPECT_EQ(text, c.result) << c.text;
+    const bool changed = FormatRuleBlock(text, c.options, c.unit, c.base);
+    EXPECT_EQ(changed, text != c.text) << c.name;
+    EXPECT_EQ(text, c.result) << c.name;
+    // Formatting its own output changes nothing.
+    EXPECT_FALSE(FormatRuleBlock(text, c.options, c.unit, c.base)) << c.name;
+    // Only white space changes.
+    EXPECT_EQ(DeleteChars(text, " \t\r\n"), DeleteChars(c.text, " \t\r\n")) << c.name;
   }
+}
+
+// A sheet nested without end is formatted to a depth and kept as written below it.
+TEST(CssText, FormatRuleBlockOfDeepNestingEnds) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "& a { b: c; ";
+  text = "{" + text + std::string(1000, '}') + "}";
+  const std::string before = text;
+  EXPECT_TRUE(FormatRuleBlock(text, cssFormatMultiLine, "\t", ""));
+  size_t deepest = 0;
+  for (size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+    deepest = std::max(deepest, text.find_first_not_of('\t', line) - line);
+    if (text.find('\n', line) == std::string::npos) break;
+  }
+  EXPECT_GT(deepest, 32u);
+  EXPECT_LT(deepest, 100u);
+  EXPECT_EQ(DeleteChars(text, " \t\r\n"), DeleteChars(before, " \t\r\n"));
 }
 
 TEST(CssText, FormatIndentsAsTheSettingsSay) {

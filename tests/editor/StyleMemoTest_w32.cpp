@@ -14,8 +14,10 @@
 #include "TestSupport.h"
 #include "classlib/AnsiText.h"
 #include "classlib/Forms.h"
+#include "classlib/Guards.h"
 #include "core/SettingIds.h"
 #include "core/Settings.h"
+#include "core/SettingsBackend.h"
 #include "editor/InsightPopup.h"
 #include "editor/LineLayout.h"
 #include "editor/Regions.h"
@@ -74,6 +76,7 @@ protected:
   void TearDown() override {
     if (memo) memo->SetParser(1, nullptr);
   }
+  void FormatsNestedAndIndentedRules(const std::string& unit);
   void Load(const std::string& text) {
     memo->SetText(text);
     gui::PumpUntilIdle();
@@ -310,38 +313,26 @@ TEST_F(StyleMemoWindow, MarkSelectAndFindRules) {
   EXPECT_EQ(memo->SelEnd(), 7);
 }
 
-// Formatting a rule keeps its indentation and leaves the rules nested in it as they are written; a
-// new rule goes after the rule at the caret (past its nested rules), indented as that rule is.
+// Formatting a rule keeps its indentation; on multiple lines each rule nested in it goes one unit of
+// the user's indentation deeper, its "}" under its first character, on a single line the rules nested
+// in it stay as they are written, each on lines of its own. A new rule goes after the rule at the caret
+// (past its nested rules), indented as that rule is.
 TEST_F(StyleMemoWindow, NestedAndIndentedRulesAreFormattedAndFollowedInTheirPlace) {
-  const std::string unit = GetSetting(sidUseTabs).AsBool() ? std::string("\t") : std::string(static_cast<size_t>(GetSetting(sidTabWidth).AsInt(4)), ' ');
-  const std::string card =
-      ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover {\r    color: blue;\r  }\r}\r";
-  const struct {
-    const char* at;
-    int style;
-    std::string result;
-  } cases[] = {
-      {"font-weight", 2,
-       ".card {\r  padding: 1em;\r  & .title {\r  " + unit + "font-weight: bold;\r  " + unit +
-           "color: red\r  }\r  &:hover {\r    color: blue;\r  }\r}\r"},
-      {"padding", 1, ".card { padding: 1em; & .title { font-weight: bold; color: red } &:hover {\r    color: blue;\r  } }\r"},
-      {"padding", 2,
-       ".card {\r" + unit + "padding: 1em;\r" + unit + "& .title { font-weight: bold; color: red }\r" + unit +
-           "&:hover {\r    color: blue;\r  }\r}\r"},
-      {"color: blue", 1, ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover { color: blue; }\r}\r"},
-  };
-  for (const auto& c : cases) {
-    Load(card);
-    memo->SetCaretPosition(Offset(c.at) + 2);
-    memo->ReformatCurrentRule(c.style);
-    EXPECT_EQ(Stored(), c.result) << c.at << " " << c.style;
+  // The user's indentation: a tab, or two blanks.
+  TMemorySettingsBackend blanks;
+  blanks.WriteString(SettingLocation(sidUseTabs).Key, SettingLocation(sidUseTabs).ValueName, "0");
+  blanks.WriteString(SettingLocation(sidTabWidth).Key, SettingLocation(sidTabWidth).ValueName, "2");
+  TMemorySettingsBackend tabs;
+  tabs.WriteString(SettingLocation(sidUseTabs).Key, SettingLocation(sidUseTabs).ValueName, "-1");
+  TScopeExit restore([] { SetSettingsBackend(nullptr); });
+  for (TMemorySettingsBackend* settings : {&tabs, &blanks}) {
+    SetSettingsBackend(settings);
+    const std::string unit = settings == &tabs ? "\t" : "  ";
+    SCOPED_TRACE(settings == &tabs ? "tabs" : "blanks");
+    FormatsNestedAndIndentedRules(unit);
   }
-  // An @media block's rule: its declarations one level in from it, its "}" under it.
-  Load("@media print {\r  p { margin: 1em; color: red }\r}\r");
-  memo->SetCaretPosition(Offset("margin"));
-  memo->ReformatCurrentRule(2);
-  EXPECT_EQ(Stored(), "@media print {\r  p {\r  " + unit + "margin: 1em;\r  " + unit + "color: red\r  }\r}\r");
-
+  SetSettingsBackend(nullptr);
+  const std::string card = ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover {\r    color: blue;\r  }\r}\r";
   // A new rule among an @media block's rules is indented as they are.
   Load("@media print {\r  p { margin: 1em; }\r}\r");
   memo->SetCaretPosition(Offset("margin"));
@@ -353,6 +344,42 @@ TEST_F(StyleMemoWindow, NestedAndIndentedRulesAreFormattedAndFollowedInTheirPlac
   memo->SetCaretPosition(Offset("padding"));
   memo->AddNewRule(".next", "");
   EXPECT_EQ(Stored(), card + "\r.next {\r\t\r}\r\r");
+}
+
+void StyleMemoWindow::FormatsNestedAndIndentedRules(const std::string& unit) {
+  const std::string card =
+      ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover {\r    color: blue;\r  }\r}\r";
+  const struct {
+    const char* at;
+    int style;
+    const char* rule;  // the formatted rule's head: the caret goes behind its "{"
+    std::string result;
+  } cases[] = {
+      {"font-weight", 2, "& .title {",
+       ".card {\r  padding: 1em;\r  & .title {\r  " + unit + "font-weight: bold;\r  " + unit +
+           "color: red\r  }\r  &:hover {\r    color: blue;\r  }\r}\r"},
+      {"padding", 1, ".card {",
+       ".card {\r" + unit + "padding: 1em;\r" + unit + "& .title { font-weight: bold; color: red }\r" + unit +
+           "&:hover {\r" + unit + "  color: blue;\r" + unit + "}\r}\r"},
+      {"padding", 2, ".card {",
+       ".card {\r" + unit + "padding: 1em;\r" + unit + "& .title {\r" + unit + unit + "font-weight: bold;\r" + unit +
+           unit + "color: red\r" + unit + "}\r" + unit + "&:hover {\r" + unit + unit + "color: blue;\r" + unit + "}\r}\r"},
+      {"color: blue", 1, "&:hover {", ".card {\r  padding: 1em;\r  & .title { font-weight: bold; color: red }\r  &:hover { color: blue; }\r}\r"},
+  };
+  for (const auto& c : cases) {
+    Load(card);
+    memo->SetCaretPosition(Offset(c.at) + 2);
+    memo->ReformatCurrentRule(c.style);
+    EXPECT_EQ(Stored(), c.result) << c.at << " " << c.style;
+    if (c.result != card) {
+      EXPECT_EQ(memo->CaretOffset(), Offset(c.rule) + static_cast<int32_t>(std::strlen(c.rule))) << c.at << " " << c.style;
+    }
+  }
+  // An @media block's rule: its declarations one level in from it, its "}" under it.
+  Load("@media print {\r  p { margin: 1em; color: red }\r}\r");
+  memo->SetCaretPosition(Offset("margin"));
+  memo->ReformatCurrentRule(2);
+  EXPECT_EQ(Stored(), "@media print {\r  p {\r  " + unit + "margin: 1em;\r  " + unit + "color: red\r  }\r}\r");
 }
 
 TEST_F(StyleMemoWindow, AddReformatAndCompleteRules) {

@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string formatted = block;
     const bool changed = FormatDeclarationBlock(formatted, options, "\t");
     FUZZ_CHECK(changed == (formatted != block));
+    // A rule's block with rules nested in it, formatted level by level.
+    std::string rule = block;
+    const bool ruleChanged = FormatRuleBlock(rule, options, "  ", name.substr(0, 8));
+    FUZZ_CHECK(ruleChanged == (rule != block));
   }
 
   std::string url = "unchanged";

@@ -9,12 +9,14 @@
 //   open <file>                             OpenFile: "open True" or error
 //   preview <text>                          PreviewFile put: "preview ok" or error
 //   get <anything>                          StyleText get: "get [<text>]" or error
+//   inline-get <anything>                   GetStyleTextAsInlineStyle: "inline-get [<text>]" or error
 //   owned <0|1>                             EditStyle names a window of this host as its owner
 //   hold <milliseconds>                     keeps the object that long: "held"
 //   again <count>                           lets go of the object and at once makes a new one, count
 //                                           times: "again <i> ok" or "again <i> error <code>"
 // An error line is "<command> error <text>", the text the call's error gave (its code when none).
-// Texts on the command line take \r, \n, \t and \0 (a NUL character) too; NUL is written as \0.
+// Texts on the command line take \r, \n, \t, \0 (a NUL character) and \q (a double quote, which the
+// command line keeps for itself) too; NUL is written as \0.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -29,7 +31,7 @@ std::string Unescape(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 1 < s.size()) {
       const char c = s[++i];
-      out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c == '0' ? '\0' : c;
+      out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c == '0' ? '\0' : c == 'q' ? '"' : c;
     } else {
       out += s[i];
     }
@@ -195,14 +197,17 @@ int main(int argc, char** argv) {
       CallWithText(app, command, L"EditStyleSheet", DISPATCH_METHOD, argument, false);
     else if (command == "open")
       CallWithText(app, command, L"OpenFile", DISPATCH_METHOD, argument, true);
-    else if (command == "get") {
+    else if (command == "get" || command == "inline-get") {
       VARIANT result;
       VariantInit(&result);
       std::string error;
-      if (Invoke(app, L"StyleText", DISPATCH_PROPERTYGET, nullptr, 0, &result, error) && result.vt == VT_BSTR)
-        Write("get [" + Escape(Narrow(result.bstrVal, SysStringLen(result.bstrVal))) + "]");
+      const bool got = command == "get"
+                           ? Invoke(app, L"StyleText", DISPATCH_PROPERTYGET, nullptr, 0, &result, error)
+                           : Invoke(app, L"GetStyleTextAsInlineStyle", DISPATCH_METHOD, nullptr, 0, &result, error);
+      if (got && result.vt == VT_BSTR)
+        Write(command + " [" + Escape(Narrow(result.bstrVal, SysStringLen(result.bstrVal))) + "]");
       else
-        Write("get error " + error);
+        Write(command + " error " + error);
       VariantClear(&result);
     } else if (command == "preview")
       CallWithText(app, command, L"PreviewFile", DISPATCH_PROPERTYPUT, argument, false);
