@@ -7,10 +7,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "GuiHarness.h"
+#include "NestedRuleEdits.h"
 #include "TestSupport.h"
 #include "TestSettings.h"
 #include "WhenShown.h"
@@ -1394,5 +1396,50 @@ TEST_F(MainInspectorMembers, AMemberEditOfAValueTheMembersCannotTakeReplacesItIn
     ASSERT_NE(EnterInCell("(length)", "5px"), nullptr);
     EXPECT_EQ(StyleMemo->GetText(), expected);
     margin->Node()->Collapse(false);
+  }
+}
+
+// ---- The rule the inspector writes into -------------------------------------------------------------
+
+namespace {
+class MainInspectorRules : public MainUndo {};
+}  // namespace
+
+// With rules nested in rules, the inspector shows the rule whose own declarations hold the caret
+// (before, between or after the rules nested in it, one and two levels deep, in an @media block
+// inside a rule), and a value given in its cell is added, changed or cleared among those
+// declarations: no rule nested in it, nor the rule around it, changes.
+TEST_F(MainInspectorRules, AValueGivenInACellChangesOnlyTheRuleShown) {
+  std::string sheet = ReadWholeFile(FixturePath("sheets\\nesting-declarations.css"));
+  ASSERT_FALSE(sheet.empty());
+  sheet.erase(std::remove(sheet.begin(), sheet.end(), '\r'), sheet.end());
+  for (size_t p = sheet.find('\n'); p != std::string::npos; p = sheet.find('\n', p + 2)) sheet.replace(p, 1, "\r\n");
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  for (const TNestedRuleEdit& edit : NestedRuleEdits()) {
+    SCOPED_TRACE(std::string(edit.caretIn) + ": " + edit.property + " = " + edit.value);
+    StyleMemo->SetText(sheet);
+    const size_t caret = NestedRuleCaret(sheet, edit, "\r\n");
+    ASSERT_NE(caret, std::string::npos);
+    const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(caret));
+    StyleMemo->SetSelection(at, at);
+    StyleMemo->Perform(EM_SCROLLCARET, 0, 0);
+    ClickAt(at);
+    TgxInplaceEdit* cell = Cell(edit.property);
+    ASSERT_NE(cell, nullptr);
+    cell->Perform(EM_SETSEL, 0, -1);
+    if (*edit.value) gui::SendInputText(edit.value);
+    else gui::SendInputKey(VK_DELETE);
+    gui::SendInputKey(VK_RETURN);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(StyleMemo->GetText(), SheetAfterEdit(sheet, edit, "\r\n"));
+    EXPECT_EQ(inspector.Model().Rule().GetValue(edit.property), edit.value) << "the inspector shows its edit";
+    // The caret is left in the rule shown: a second edit goes there too.
+    std::string body;
+    int32_t open = 0, close = 0;
+    ASSERT_TRUE(StyleMemo->FindRuleBounds(open, close, 0, body));
+    EXPECT_EQ(body.find(std::string(edit.property) + ": " + edit.value) != std::string::npos, *edit.value != 0)
+        << body;
+    StyleMemo->SetFocus();
+    gui::PumpUntilIdle();
   }
 }
