@@ -1372,30 +1372,51 @@ namespace {
 class MainInspectorMembers : public MainUndo {};
 }  // namespace
 
-// A member of a shorthand edited in the inspector: a value the members cannot take (var()) is
-// replaced, its priority kept; a value they can take has only that member changed, the other parts
-// where they stood (the members take them by kind: auto is a later member than the length). Read
-// back from the sheet.
-TEST_F(MainInspectorMembers, AMemberEditOfAValueTheMembersCannotTakeReplacesItInTheSheet) {
-  const std::pair<const char*, const char*> cases[] = {
-      {".x { margin: var(--a) !important }\r\n", ".x { margin: 5px !important }\r\n"},
-      {".x { margin: 1px var(--a) }\r\n", ".x { margin: 5px }\r\n"},
-      {".x { margin: 0 auto }\r\n", ".x { margin: 5px auto }\r\n"},
-      {".x { margin: auto 1px }\r\n", ".x { margin: auto 5px }\r\n"},
-      {".x { margin: auto 1px 2px !important }\r\n", ".x { margin: auto 5px 2px !important }\r\n"},
+// A member of a shorthand edited in the inspector has only its own part changed, every other part
+// where it stood: those no member can take (var()) as written, those the members take by kind too
+// (auto is a later member than the length). A member that no part can be told to be (the length of
+// "var(--a)") says where its value may be, and a value given to it changes nothing. Read back from
+// the sheet.
+TEST_F(MainInspectorMembers, AMemberEditChangesOnlyItsOwnPartInTheSheet) {
+  const struct {
+    const char* sheet;
+    const char* shorthand;
+    const char* expected;  // nullptr: the sheet stays as it is
+  } cases[] = {
+      {".x { margin: var(--a) !important }\r\n", "margin", nullptr},
+      {".x { margin: 1px var(--a) }\r\n", "margin", ".x { margin: 5px var(--a) }\r\n"},
+      {".x { border: 1px solid var(--c) }\r\n", "border", ".x { border: 5px solid var(--c) }\r\n"},
+      {".x { margin: 0 auto }\r\n", "margin", ".x { margin: 5px auto }\r\n"},
+      {".x { margin: auto 1px }\r\n", "margin", ".x { margin: auto 5px }\r\n"},
+      {".x { margin: auto 1px 2px !important }\r\n", "margin", ".x { margin: auto 5px 2px !important }\r\n"},
   };
-  for (const auto& [sheet, expected] : cases) {
-    SCOPED_TRACE(sheet);
-    StyleMemo->SetText(sheet);
-    ClickAt(Find("margin"));
-    TkqStyleInspector& inspector = *form->kqStyleInspector;
-    TgxInspectorRow* margin = inspector.FindPropertyRow("margin");
-    ASSERT_NE(margin, nullptr);
-    margin->Node()->Expand(false);
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    StyleMemo->SetText(c.sheet);
+    ClickAt(Find(c.shorthand));
+    TgxInspectorRow* shorthand = inspector.FindPropertyRow(c.shorthand);
+    ASSERT_NE(shorthand, nullptr);
+    shorthand->Node()->Expand(false);
     gui::PumpUntilIdle();
-    ASSERT_NE(EnterInCell("(length)", "5px"), nullptr);
-    EXPECT_EQ(StyleMemo->GetText(), expected);
-    margin->Node()->Collapse(false);
+    TgxInplaceEdit* cell = EnterInCell("(length)", "5px");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(StyleMemo->GetText(), c.expected ? c.expected : c.sheet);
+    if (!c.expected) {
+      EXPECT_EQ(cell->Text(), "") << "the cell shows the member's value again";
+      // Out of edit, the row says where its value may be.
+      TgxInspectorRow* length = inspector.FindPropertyRow("(length)");
+      ASSERT_NE(length, nullptr);
+      TBitmap image;
+      image.SetSize(200, 20);
+      std::string text;
+      TColor color = clWindow;
+      bool done = false;
+      inspector.OnDrawValue(length, image.Canvas(), TRect(0, 0, 200, 20), text, image.Canvas().Font(), color, done);
+      EXPECT_EQ(text, "(may be var(--a))");
+      EXPECT_EQ(image.Canvas().Font().Color(), clGrayText);
+    }
+    shorthand->Node()->Collapse(false);
   }
 }
 
