@@ -423,6 +423,41 @@ TEST_F(MainCommands, ACancelledSelectorDialogAddsNothing) {
   EXPECT_EQ(StyleMemo->GetText(), "a { }");
 }
 
+// The new rule's selector means what the dialog built: with the caret in a rule nested in a rule
+// it goes after the outer rule (inside it, ".new2" would be ".card .new2"), and on a line between
+// two rules of an @media block it stands there among them, indented as they are. Its body is one
+// level in as the user's settings make a level (here three blanks).
+TEST_F(MainCommands, NewSelectorPutsTheRuleWhereItsSelectorMeansWhatTheDialogBuilt) {
+  SetSetting(sidUseTabs, false);
+  SetSetting(sidTabWidth, 3);
+  const struct {
+    const char* sheet;
+    const char* caretAt;  // the caret goes right before the first place of this text
+    const char* result;
+  } cases[] = {
+      {".card {\r\n  padding: 1em;\r\n  & .title {\r\n    font-weight: bold;\r\n  }\r\n}\r\n", "bold",
+       ".card {\r\n  padding: 1em;\r\n  & .title {\r\n    font-weight: bold;\r\n  }\r\n}\r\n\r\n.new2 {\r\n   \r\n}\r\n\r\n"},
+      {"@media print {\r\n  .a { x: 1 }\r\n\r\n  .b { y: 2 }\r\n}\r\n", "\r\n  .b",
+       "@media print {\r\n  .a { x: 1 }\r\n  .new2 {\r\n     \r\n  }\r\n\r\n  .b { y: 2 }\r\n}\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    StyleMemo->SetText(c.sheet);
+    const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(std::string(c.sheet).find(c.caretAt)));
+    StyleMemo->SetSelection(at, at);
+    auto picked = WhenShown::Form<TfSelector>([](TfSelector& dlg) {
+      dlg.txtCurSelector->SetText(".new2");
+      dlg.btnOK->Click();
+    });
+    form->actEditNewSelector->Execute();
+    EXPECT_TRUE(picked->Ran());
+    EXPECT_EQ(StyleMemo->GetText(), c.result);
+    std::string selector;
+    EXPECT_TRUE(StyleMemo->GetSelectorAtCaret(selector)) << "the caret waits in the new rule's body";
+    EXPECT_EQ(selector, ".new2");
+  }
+}
+
 TEST_F(MainCommands, RulesAreReformattedFromThePopupMenu) {
   StyleMemo->SetText("h1 { color: red; margin: 0 }\r\np { }");
   StyleMemo->SetSelection(6, 6);
