@@ -381,9 +381,7 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
   return text != original;
 }
 
-namespace {
-// One level of indentation: a tab or the tab width in blanks, as the user's settings say.
-std::string SettingsIndent() {
+std::string CssIndentUnit() {
   std::string indent = "\t";
   if (!GetSetting(sidUseTabs).AsBool()) {
     // A damaged stored width must not make a monster indentation.
@@ -392,14 +390,13 @@ std::string SettingsIndent() {
   }
   return indent;
 }
-}  // namespace
 
 bool FormatDeclarationBlock(std::string& text, std::uint8_t options) {
-  return FormatDeclarationBlock(text, options, SettingsIndent());
+  return FormatDeclarationBlock(text, options, CssIndentUnit());
 }
 
 bool FormatRuleBlock(std::string& text, std::uint8_t options, const std::string& base) {
-  return FormatRuleBlock(text, options, SettingsIndent(), base);
+  return FormatRuleBlock(text, options, CssIndentUnit(), base);
 }
 
 namespace {

@@ -43,6 +43,8 @@ enum : std::uint8_t { cssFormatMultiLine = 2 };
 bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::string& indent);
 // As above, indented by one tab or by the tab width in blanks, as the user's settings say.
 bool FormatDeclarationBlock(std::string& text, std::uint8_t options);
+// One level of indentation as the user's settings make it: a tab, or the tab width in blanks.
+std::string CssIndentUnit();
 
 // Reformats a rule's block as FormatDeclarationBlock does, one level (Indent) in from the rule's own
 // indentation (Base, where the multi-line form puts its "}"). Rules nested in the block are kept as

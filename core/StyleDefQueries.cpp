@@ -67,6 +67,27 @@ size_t FindOutsideQuotes(const std::string& s, char c, size_t from) {
   return std::string::npos;
 }
 
+// The ")" that closes the "(" at open, past the groups nested in it ("calc(1px + var(--a))" is one
+// group) and outside quotes; npos when the text ends first.
+size_t ClosingParenthesis(const std::string& s, size_t open) {
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = open; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (quote) {
+      if (ch == quote) quote = 0;
+    } else if ((ch == '"' || ch == '\'') && s.find(ch, i + 1) != std::string::npos) {
+      quote = ch;
+    } else if (ch == '(') {
+      ++depth;
+    } else if (ch == ')' && --depth == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+
 // A part that reads as a number with a unit: a digit, or a point and a digit, after an optional
 // sign. "-webkit-focus-ring-color" is a keyword, not a length with a strange unit.
 bool LooksLikeNumber(const std::string& part) {
@@ -137,7 +158,7 @@ void SplitParts(const std::string& Value, std::string& s, TkqValueParts& parts) 
   for (;;) {
     const size_t open = FindOutsideQuotes(s, '(', 0);
     if (open == std::string::npos) break;
-    const size_t close = FindOutsideQuotes(s, ')', open);
+    const size_t close = ClosingParenthesis(s, open);
     if (close == std::string::npos) break;
     size_t start = open;
     while (start > 0 && !IsQueryBlank(s[start - 1])) --start;

@@ -1,6 +1,7 @@
 #include "editor/RuleScanner.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "classlib/SysUtils.h"
 #include "core/CssText.h"
@@ -464,6 +465,165 @@ TRuleTracker::TChange TRuleTracker::Check(const TRuleScanner& scanner, int32_t c
   if (!InsideRule) return rcNone;
   InsideRule = false;
   return rcExited;
+}
+
+// --- A new rule's place ----------------------------------------------------------------------------
+
+namespace {
+
+// At-rules whose blocks hold rules rather than declarations: a rule in one means what it says.
+bool HoldsRulesAsGroup(const std::string& head) {
+  if (head.empty() || head[0] != '@') return false;
+  size_t end = 1;
+  while (end < head.size() && (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '-')) ++end;
+  const std::string name = LowerCase(head.substr(1, end - 1));
+  for (const char* group : {"media", "supports", "container", "layer", "document", "-moz-document", "scope",
+                            "starting-style"})
+    if (name == group) return true;
+  return false;
+}
+
+// Passes a comment, or a quoted text (which a line's end closes when its quote does not), that
+// begins where the walk stands; false when none does.
+bool PassCommentOrQuote(TCharWalk& w, int32_t length) {
+  const char c = w.Char();
+  if (c == '/') {
+    TCharWalk next = w;
+    next.Next();
+    if (next.Char() != '*') return false;
+    w = next;
+    w.Next();
+    for (char last = 0; w.Pos() < length; w.Next()) {
+      if (last == '*' && w.Char() == '/') break;
+      last = w.Char();
+    }
+    w.Next();
+    return true;
+  }
+  if (c != '"' && c != '\'') return false;
+  for (w.Next(); w.Pos() < length && w.Char() != c && w.Char() != kLineEnd && w.Char() != '\n'; w.Next())
+    if (w.Char() == '\\') w.Next();
+  w.Next();
+  return true;
+}
+
+}  // namespace
+
+TNewRulePlace TRuleScanner::NewRulePlace(int32_t caret, const std::string& unit) const {
+  const int32_t length = Length();
+  caret = std::clamp(caret, 0, length);
+  // The blocks open at the caret, from the outside in, and the statement it stands in: a walk from
+  // the start of the text (a command's cost, not a key's), comments and quoted texts passed over.
+  struct TOpenBlock {
+    int32_t head;  // the first character of its selector or at-rule
+    int32_t open;
+    bool group;    // an at-rule's block that holds rules
+  };
+  std::vector<TOpenBlock> blocks;
+  int32_t head = -1;  // the first character of the statement the caret is in
+  std::string headText;
+  for (TCharWalk w(store_, 0); w.Pos() < caret && w.Pos() < length;) {
+    const int32_t p = w.Pos();
+    const char c = w.Char();
+    if (PassCommentOrQuote(w, length)) {
+      if (c != '/' && head < 0) head = p;
+      continue;
+    }
+    if (c == kRuleOpenBrace || c == kRuleCloseBrace || c == ';') {
+      if (c == kRuleOpenBrace) blocks.push_back({head < 0 ? p : head, p, HoldsRulesAsGroup(headText)});
+      else if (c == kRuleCloseBrace && !blocks.empty()) blocks.pop_back();
+      head = -1;
+      headText.clear();
+    } else if (!IsWhitespace(c)) {
+      if (head < 0) head = p;
+      if (headText.size() < 64) headText += c;
+    } else if (head >= 0 && headText.size() < 64) {
+      headText += ' ';
+    }
+    w.Next();
+  }
+  // The blanks at the start of the line that holds at.
+  const auto lineIndent = [&](int32_t at) {
+    TCharWalk w(store_, at);
+    while (w.Pos() > 0) {
+      TCharWalk before = w;
+      before.Prev();
+      if (before.Char() == kLineEnd || before.Char() == '\n') break;
+      w = before;
+    }
+    std::string indent;
+    for (; w.Pos() < length && (w.Char() == ' ' || w.Char() == '\t'); w.Next()) indent += w.Char();
+    return indent;
+  };
+  // Past the block that the walk meets at depth 1 when it closes ("}" of depth 0): one past that
+  // "}", or the end of the text when it stays open.
+  const auto pastClose = [&](int32_t from, int depth) {
+    TCharWalk w(store_, from);
+    while (w.Pos() < length) {
+      if (PassCommentOrQuote(w, length)) continue;
+      if (w.Char() == kRuleOpenBrace) ++depth;
+      else if (w.Char() == kRuleCloseBrace && --depth == 0) return w.Pos() + 1;
+      w.Next();
+    }
+    return length;
+  };
+  TNewRulePlace place;
+  const auto holder = std::find_if(blocks.begin(), blocks.end(), [](const TOpenBlock& b) { return !b.group; });
+  if (holder != blocks.end()) {
+    // After the outermost style rule around the caret (or a block of declarations: @font-face).
+    place.From = place.To = pastClose(caret, static_cast<int>(blocks.end() - holder));
+    place.Apart = true;
+    place.Indent = lineIndent(holder->head);
+    return place;
+  }
+  if (head >= 0) {
+    // In the middle of a statement (a selector being typed, "@import ...;"): after it.
+    int32_t at = length;
+    for (TCharWalk w(store_, caret); w.Pos() < length;) {
+      if (PassCommentOrQuote(w, length)) continue;
+      const char c = w.Char();
+      if (c == kRuleOpenBrace) {
+        at = pastClose(w.Pos(), 0);
+        break;
+      }
+      if (c == ';' || c == kRuleCloseBrace) {
+        at = c == ';' ? w.Pos() + 1 : w.Pos();
+        break;
+      }
+      w.Next();
+    }
+    place.From = place.To = at;
+    place.Apart = true;
+    place.Indent = lineIndent(head);
+    return place;
+  }
+  // Between rules: at the caret, indented as the rules of the block that holds it are (the first
+  // thing in it that begins a line), or one unit in from the block's own line.
+  if (!blocks.empty()) {
+    const TOpenBlock& block = blocks.back();
+    TCharWalk w(store_, block.open);
+    for (w.Next(); w.Pos() < length && IsSheetBlank(w.Char()); w.Next()) {
+    }
+    const int32_t first = w.Pos();
+    const std::string indent = lineIndent(first);
+    TCharWalk lineFirst(store_, first);
+    bool begins = first < length && At(first) != kRuleCloseBrace;
+    for (lineFirst.Prev(); begins && lineFirst.Pos() >= 0; lineFirst.Prev()) {
+      const char c = lineFirst.Char();
+      if (c == kLineEnd || c == '\n') break;
+      if (c != ' ' && c != '\t') begins = false;
+    }
+    place.Indent = begins && lineFirst.Pos() >= 0 ? indent : lineIndent(block.head) + unit;
+  }
+  // Blanks before the caret on its line give way to the rule's own indentation; other text keeps it
+  // apart.
+  place.From = place.To = caret;
+  TCharWalk w(store_, caret);
+  for (w.Prev(); w.Pos() >= 0 && (w.Char() == ' ' || w.Char() == '\t'); w.Prev()) {
+  }
+  if (w.Pos() < 0 || w.Char() == kLineEnd || w.Char() == '\n') place.From = w.Pos() + 1;
+  else place.Apart = true;
+  return place;
 }
 
 // --- Folding ---------------------------------------------------------------------------------------

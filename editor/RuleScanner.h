@@ -33,6 +33,17 @@ constexpr uint8_t kUnknownPropertyLinkKind = 13;
 // beyond ASCII goes on with the name, "colorß" is no "color").
 constexpr const char* kPropertyNameEnd = "[^a-zA-Z0-9_\\-\\x80-\\xFF]";
 
+// Where New Selector puts a new rule, so that its selector means what it says: after the outermost
+// style rule that holds the caret (after its "}", its nested rules and @media blocks passed), inside
+// the at-rule blocks that hold it (@media, @supports, @layer ...), whose rules it is indented as; a
+// caret in the middle of a statement (a selector, "@import ...;") puts it after that statement;
+// otherwise it goes where the caret is.
+struct TNewRulePlace {
+  int32_t From = 0, To = 0;  // the rule replaces [From, To): the blanks before the caret on its line
+  bool Apart = false;        // it follows a rule or text on the line: a blank line goes before it
+  std::string Indent;        // of its selector and "}"; its declarations one unit more
+};
+
 class TRuleScanner {
 public:
   explicit TRuleScanner(const TTextStore& store) : store_(store) {}
@@ -77,6 +88,9 @@ public:
   // The nearest c at or after from / before from; -1 when there is none.
   int32_t FindForward(int32_t from, char c) const;
   int32_t FindBackward(int32_t from, char c) const;
+
+  // Where New Selector puts a rule for the caret; unit: one level of indentation.
+  TNewRulePlace NewRulePlace(int32_t caret, const std::string& unit) const;
 
   // The next rule block at or after from that can be folded: a "{" (with the blanks and line breaks
   // before it when blankLines) up to its "}" with no other brace between (with the line breaks after

@@ -337,8 +337,9 @@ void TkqStyleMemo::ReformatCurrentRule(int style) {
 
 void TkqStyleMemo::AddNewRule(const std::string& selector, const std::string& declarations) {
   if (selector.empty()) return;
+  // The body one level in, as the user's settings make a level (as a rule's formatting does).
+  const std::string unit = CssIndentUnit();
   int32_t caret = 0;
-  std::string indent;
   Model().BeginUndoGroup(ugNewRule);
   BeginUpdate();
   {
@@ -346,26 +347,24 @@ void TkqStyleMemo::AddNewRule(const std::string& selector, const std::string& de
       Model().EndUndoGroup(ugNewRule);
       EndUpdate();
     });
-    const TRuleScanner scanner = Scanner();
+    TNewRulePlace place;
     if (KindAt(CaretOffset()) == ctkComment) {
       // Never inside a comment: after everything.
-      SetSelection(Model().TextLength(), Model().TextLength());
-      InsertText("\r\n\r\n", false);
-    } else if (int32_t open = -1, close = -1; scanner.RuleAround(CaretOffset(), SelStart(), SelEnd(), open, close)) {
-      // After the rule (past the rules nested in it), indented as its line is: inside an @media
-      // block, or nested, the new rule stands among the rules around it.
-      const int32_t after = close >= Model().TextLength() ? Model().TextLength() : close + 1;
-      for (int32_t p = Store().LineStart(std::max(0, Store().LineOf(open))); p < open; ++p) {
-        const char c = scanner.At(p);
-        if (c != ' ' && c != '\t') break;
-        indent += c;
-      }
-      SetSelection(after, after);
-      InsertText("\r\n\r\n", false);
+      place.From = place.To = Model().TextLength();
+      place.Apart = true;
+    } else {
+      // After the outermost style rule around the caret (a rule nested in it would make the new
+      // selector its descendant), among the rules of the @media block that holds it.
+      const TRuleScanner scanner = Scanner();
+      const int32_t at = scanner.WholeRuleSelected(SelStart(), SelEnd()) ? SelStart() + 1 : CaretOffset();
+      place = scanner.NewRulePlace(at, unit);
     }
-    InsertText(indent + selector + " {\r\n" + indent + "\t" + declarations, false);
+    SetSelection(place.From, place.To);
+    InsertText(std::string(place.Apart ? "\r\n\r\n" : "") + place.Indent + selector + " {\r\n" + place.Indent + unit +
+                   declarations,
+               true);
     caret = CaretOffset();
-    InsertText("\r\n" + indent + "}\r\n", false);
+    InsertText("\r\n" + place.Indent + "}\r\n", false);
     SetSelection(caret, caret);
   }
   SetSelection(caret, caret);

@@ -554,9 +554,48 @@ size_t SkipEnclosed(const std::string& s, size_t i, size_t limit) {
   return i;
 }
 
-// The declarations between the block's first "{" and its last "}", in order. A name without ":"
-// makes none.
-std::vector<TDeclarationSpan> DeclarationSpans(const std::string& s, size_t bodyStart, size_t bodyEnd) {
+// A rule nested in a block (CSS nesting, or an at-rule's block inside a rule): the first character of
+// its selector, its "{" and its "}".
+struct TNestedRuleSpan {
+  size_t start, open, close;
+};
+
+// The first position at or after from, outside comments and strings, at which stop says so; limit
+// when there is none.
+template <typename TStop>
+size_t FirstInCode(const std::string& s, size_t from, size_t limit, TStop stop) {
+  for (size_t j = from; j < limit; ++j) {
+    const size_t k = s[j] == '(' ? j : SkipEnclosed(s, j, limit);
+    if (k != j) j = k - 1;
+    else if (stop(j)) return j;
+  }
+  return limit;
+}
+
+// Where the statement that begins at i ends: at its ";" (outside comments, strings and brackets), at
+// the "{" of a nested rule's head, at a "}", or at limit.
+size_t StatementEnd(const std::string& s, size_t i, size_t limit) {
+  int depth = 0;
+  return FirstInCode(s, i, limit, [&](size_t j) {
+    if (s[j] == '(') ++depth;
+    else if (s[j] == ')' && depth > 0) --depth;
+    return s[j] == '{' || s[j] == '}' || (s[j] == ';' && depth == 0);
+  });
+}
+
+// The "}" that closes the block opened at open, past the blocks nested in it; limit when none does.
+size_t BlockClose(const std::string& s, size_t open, size_t limit) {
+  int depth = 0;
+  return FirstInCode(s, open, limit, [&](size_t j) {
+    if (s[j] == '{') ++depth;
+    return s[j] == '}' && --depth == 0;
+  });
+}
+
+// The block's own declarations between its first "{" and its last "}", in order; the rules nested in
+// it are passed over (into nested, when given). A name without ":" makes none.
+std::vector<TDeclarationSpan> DeclarationSpans(const std::string& s, size_t bodyStart, size_t bodyEnd,
+                                               std::vector<TNestedRuleSpan>* nested = nullptr) {
   std::vector<TDeclarationSpan> spans;
   size_t i = bodyStart;
   while (i < bodyEnd) {
@@ -568,11 +607,20 @@ std::vector<TDeclarationSpan> DeclarationSpans(const std::string& s, size_t body
       i = SkipEnclosed(s, i, bodyEnd);
       continue;
     }
+    // A statement that reaches a "{" is a nested rule: its declarations are its own.
+    const size_t stop = StatementEnd(s, i, bodyEnd);
+    if (stop < bodyEnd && s[stop] == '{') {
+      const size_t close = BlockClose(s, stop, bodyEnd);
+      if (nested) nested->push_back({i, stop, close});
+      i = close + 1;
+      continue;
+    }
+    const size_t limit = stop < bodyEnd && s[stop] == ';' ? stop + 1 : stop;
     TDeclarationSpan d{i, i, 0, 0, 0, false};
     size_t j = i;
     size_t colon = std::string::npos;
-    for (; j < bodyEnd; ++j) {
-      size_t k = SkipEnclosed(s, j, bodyEnd);
+    for (; j < limit; ++j) {
+      size_t k = SkipEnclosed(s, j, limit);
       if (k != j) {
         j = k - 1;
         continue;
@@ -580,15 +628,15 @@ std::vector<TDeclarationSpan> DeclarationSpans(const std::string& s, size_t body
       if (s[j] == ':' || s[j] == ';') break;
       if (!IsSpace(s[j])) d.nameEnd = j + 1;
     }
-    if (j >= bodyEnd || s[j] == ';') {
+    if (j >= limit || s[j] == ';') {
       i = j + 1;
       continue;
     }
     colon = j;
     d.valueStart = d.valueEnd = colon + 1;
     bool started = false;
-    for (j = colon + 1; j < bodyEnd && s[j] != ';'; ++j) {
-      size_t k = SkipEnclosed(s, j, bodyEnd);
+    for (j = colon + 1; j < limit && s[j] != ';'; ++j) {
+      size_t k = SkipEnclosed(s, j, limit);
       if (k != j && s[j] == '/') {
         j = k - 1;
         continue;
@@ -599,7 +647,7 @@ std::vector<TDeclarationSpan> DeclarationSpans(const std::string& s, size_t body
       d.valueEnd = k != j ? k : j + 1;
       if (k != j) j = k - 1;
     }
-    d.semicolon = j < bodyEnd;
+    d.semicolon = j < limit;
     d.end = d.semicolon ? j + 1 : d.valueEnd;
     spans.push_back(d);
     i = d.end;
@@ -633,7 +681,8 @@ bool RewriteRuleDeclaration(const std::string& block, const std::string& name, c
   const size_t bodyStart = open == std::string::npos ? 0 : open + 1;
   size_t bodyEnd = block.rfind('}');
   if (bodyEnd == std::string::npos || bodyEnd < bodyStart) bodyEnd = block.size();
-  const std::vector<TDeclarationSpan> spans = DeclarationSpans(block, bodyStart, bodyEnd);
+  std::vector<TNestedRuleSpan> nested;
+  const std::vector<TDeclarationSpan> spans = DeclarationSpans(block, bodyStart, bodyEnd, &nested);
   const TDeclarationSpan* found = nullptr;
   for (const TDeclarationSpan& d : spans)
     if (LowerCase(block.substr(d.nameStart, d.nameEnd - d.nameStart)) == wanted) {
@@ -668,6 +717,16 @@ bool RewriteRuleDeclaration(const std::string& block, const std::string& name, c
     }
   } else if (value.empty()) {
     return false;
+  } else if (spans.empty() && !nested.empty()) {
+    // Only rules nested in it: the declaration goes before the first of them, on a line of its own
+    // indented as that rule's line, or on the line where it begins.
+    const TNestedRuleSpan& first = nested.front();
+    const std::string declaration = Trim(name) + ": " + value + ";";
+    const size_t lineStart = LineStartBefore(t, first.start, bodyStart);
+    if (lineStart != std::string::npos)
+      t.insert(lineStart, t.substr(lineStart, first.start - lineStart) + declaration + LineBreakOf(block));
+    else
+      t.insert(first.start, declaration + " ");
   } else if (spans.empty()) {
     // No declaration to take the layout from: one a line, indented by the user's unit.
     if (!SetBlockProperty(name, value, t)) return false;
@@ -686,7 +745,25 @@ bool RewriteRuleDeclaration(const std::string& block, const std::string& name, c
       at = last.valueEnd + 1;
       bodyEnd += 1;
     }
-    const bool multiLine = t.substr(bodyStart, bodyEnd - bodyStart).find_first_of("\r\n") != std::string::npos;
+    bool multiLine = t.substr(bodyStart, bodyEnd - bodyStart).find_first_of("\r\n") != std::string::npos;
+    if (multiLine) {
+      // Behind the comments that end the last declaration's line. A rule nested right after it on
+      // that line keeps the new one on the line, before it.
+      size_t lineEnd = at;
+      while (lineEnd < bodyEnd && t[lineEnd] != '\r' && t[lineEnd] != '\n') {
+        if (IsBlank(t[lineEnd])) ++lineEnd;
+        else if (t.compare(lineEnd, 2, "/*") == 0) lineEnd = SkipEnclosed(t, lineEnd, bodyEnd);
+        else break;
+      }
+      if (lineEnd < bodyEnd && (t[lineEnd] == '\r' || t[lineEnd] == '\n')) {
+        while (lineEnd > at && IsBlank(t[lineEnd - 1])) --lineEnd;
+        at = lineEnd;
+      } else if (std::any_of(nested.begin(), nested.end(), [&](const TNestedRuleSpan& r) {
+                   return r.start + (last.semicolon ? 0 : 1) == lineEnd;
+                 })) {
+        multiLine = false;
+      }
+    }
     if (multiLine) {
       std::string lineIndent = indent;
       bool own = false;
@@ -696,13 +773,6 @@ bool RewriteRuleDeclaration(const std::string& block, const std::string& name, c
           lineIndent = block.substr(start, d->nameStart - start);
           own = true;
         }
-      }
-      // Behind whatever ends the last declaration's line (a comment), unless the "}" stands there.
-      size_t lineEnd = at;
-      while (lineEnd < bodyEnd && t[lineEnd] != '\r' && t[lineEnd] != '\n') ++lineEnd;
-      if (lineEnd < bodyEnd) {
-        while (lineEnd > at && IsBlank(t[lineEnd - 1])) --lineEnd;
-        at = lineEnd;
       }
       t.insert(at, LineBreakOf(block) + lineIndent + declaration);
     } else {

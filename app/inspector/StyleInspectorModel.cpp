@@ -14,6 +14,7 @@ namespace {
 constexpr int kNotValidFor = 61902;
 constexpr int kThisProperty = 61903;
 constexpr int kOtherGroup = 61904;
+constexpr int kUndecidedPart = 61910;
 
 bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
@@ -124,6 +125,18 @@ std::vector<std::string> ShorthandWords(const std::string& value) {
   }
   if (!word.empty()) words.push_back(word);
   return words;
+}
+
+// Numbers of the kinds a calculation gives: a member that takes none of them is given by no calc().
+const char* const kNumberProbes[] = {"1px", "1%", "1", "1deg", "1s"};
+
+// A part that is a calculation (calc(), min(), clamp() ...): a number of some kind, where var(),
+// env() and unknown functions may stand for anything.
+bool IsCalculation(const std::string& part) {
+  const size_t open = part.find('(');
+  if (open == std::string::npos) return false;
+  const std::string name = LowerCase(part.substr(0, open));
+  return name != "var" && name != "env" && HoldsComputedFunction(name + "()");
 }
 
 }  // namespace
@@ -286,7 +299,10 @@ void TkqStyleInspectorModel::ClearValues() {
   rule_.Clear();
   ruleText_.clear();
   hasRuleText_ = false;
-  for (auto& row : rows_) row->Value.clear();
+  for (auto& row : rows_) {
+    row->Value.clear();
+    row->Undecided.clear();
+  }
   ValuesChanged();
 }
 
@@ -401,7 +417,10 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
   rest = Trim(rest);
   TStringList parts;
   if (!SplitValue(rest, parts, false) && !rest.empty()) return;
-  for (TkqStyleRow* member : shortcut.Children) member->Value.clear();
+  for (TkqStyleRow* member : shortcut.Children) {
+    member->Value.clear();
+    member->Undecided.clear();
+  }
   // The priority is no component: it goes with the parts no member takes, after them.
   std::vector<std::string> components;
   for (int i = 0; i < parts.Count(); ++i) {
@@ -419,19 +438,16 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
                ? IsValidCssColor(part)
                : definition_ && definition_->MatchValuePattern(member.ValuePattern, part);
   };
-  // A part that no member's component can take (var(), calc(), an unknown function or word) leaves
-  // the value whole: spread, it would sit in the last member beside whatever a member edit puts in
-  // the others, and "margin: var(--a)" with its length set would become "5px var(--a)". The members
-  // stay empty (but for the priority), and a member edit replaces the value.
-  const bool whole = std::any_of(components.begin(), components.end(), [&](const std::string& part) {
+  // A part that no member's component can be told to take (var(), calc(), an unknown function or
+  // word) is no member's: it stays as written, where it stands, whatever a member edit changes around
+  // it ("border: 1px solid var(--c)" with its width set is "2px solid var(--c)"). Given to the last
+  // member, it would sit beside what an edit puts into the others and change what they mean.
+  const auto untold = [&](const std::string& part) {
     return HoldsComputedFunction(part) ||
            std::none_of(shortcut.Children.begin(), shortcut.Children.end(),
                         [&](const TkqStyleRow* member) { return accepts(*member, part); });
-  });
-  if (whole) {
-    leftovers.clear();
-    components.clear();
-  }
+  };
+  const bool holdsUntold = std::any_of(components.begin(), components.end(), untold);
   // Where each part stands, so that a member edit can leave the others where they are: the members
   // take the parts by kind, not by place ("margin: auto 1px" gives its length 1px and auto auto).
   std::string written = rest;
@@ -445,10 +461,12 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
   };
   std::vector<TPlaced> placed;
   std::vector<std::pair<std::string, size_t>> untaken;
+  std::vector<std::string> undecided;  // the parts no member can be told to take
   for (size_t i = 0; i < components.size(); ++i) {
     const std::string& part = components[i];
     bool taken = false;
-    for (size_t m = 0; m < shortcut.Children.size(); ++m) {
+    const bool told = !holdsUntold || !untold(part);
+    for (size_t m = 0; m < shortcut.Children.size() && told; ++m) {
       TkqStyleRow* member = shortcut.Children[m];
       if (!member->Value.empty() || !accepts(*member, part)) continue;
       member->Value = (!member->ValuePattern.empty() && member->ValuePattern[0] == '/' && part[0] != '/') ? "/" + part : part;
@@ -456,7 +474,14 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
       taken = true;
       break;
     }
-    if (!taken) untaken.emplace_back(part, positions[i]);
+    if (taken) continue;
+    if (!holdsUntold) {
+      untaken.emplace_back(part, positions[i]);
+      continue;
+    }
+    // Beside parts that cannot be told, one that no member has room for is kept where it stands too.
+    placed.push_back({{kKeptShorthandPart, 0, part, {}}, positions[i], part.size()});
+    if (!told) undecided.push_back(part);
   }
   // The last member shows what it took, then the family of a font (after all the rest), then the
   // parts no member took, then the priority.
@@ -491,6 +516,19 @@ void TkqStyleInspectorModel::DistributeShorthand(TkqStyleRow& shortcut, const st
     shortcut.LayoutShown.push_back(StripShorthandPriority(member->Value, memberPriority));
   }
   shortcut.LayoutValue = value;
+  // A member that took no part may be given by a part that cannot be told: var() or an unknown word
+  // may stand for any member, a calculation (calc(), clamp() ...) for one that takes a number.
+  for (TkqStyleRow* member : shortcut.Children) {
+    std::string memberPriority;
+    if (!StripShorthandPriority(member->Value, memberPriority).empty()) continue;
+    for (const std::string& part : undecided) {
+      if (IsCalculation(part) &&
+          std::none_of(std::begin(kNumberProbes), std::end(kNumberProbes),
+                       [&](const char* probe) { return accepts(*member, probe); }))
+        continue;
+      member->Undecided += (member->Undecided.empty() ? "" : ", ") + part;
+    }
+  }
 }
 
 std::vector<TkqShorthandPart> TkqStyleInspectorModel::ArrangeMembers(const TkqStyleRow& shortcut,
@@ -533,6 +571,10 @@ std::vector<TkqShorthandPart> TkqStyleInspectorModel::ArrangeMembers(const TkqSt
   };
   for (const TkqShorthandPart& part : shortcut.Layout) {
     const size_t m = part.Member;
+    if (m == kKeptShorthandPart) {
+      keep(part);
+      continue;
+    }
     if (m >= count) continue;
     if (shown[m] == shortcut.LayoutShown[m]) {
       keep(part);
@@ -582,7 +624,8 @@ std::string TkqStyleInspectorModel::CombineMembers(TkqStyleRow& shortcut) const 
     for (const TkqShorthandPart& part : parts) {
       const std::string v = Trim(part.Text);
       if (v.empty()) continue;
-      if (font && Contains(LowerCase(shortcut.Children[part.Member]->Caption), "line-height")) {
+      if (font && part.Member < shortcut.Children.size() &&
+          Contains(LowerCase(shortcut.Children[part.Member]->Caption), "line-height")) {
         out += v[0] == '/' ? v : "/" + v;
       } else if (out.empty()) {
         out = v;
@@ -652,6 +695,7 @@ bool TkqStyleInspectorModel::ChooseEntry(TkqStyleRow& row, int index) {
 }
 
 bool TkqStyleInspectorModel::ChooseValue(TkqStyleRow& row, const std::string& value) {
+  if (RefusesUndecided(row, value)) return false;
   if (IsActionValue(value)) {
     row.Value = PreviousValue;
     std::string out;
@@ -666,10 +710,23 @@ bool TkqStyleInspectorModel::ChooseValue(TkqStyleRow& row, const std::string& va
   return PropertyValueChanged(row, value);
 }
 
+bool TkqStyleInspectorModel::RefusesUndecided(TkqStyleRow& row, const std::string& value) {
+  if (!row.IsMember || !row.Parent || row.Undecided.empty() || value.empty()) return false;
+  // No part of the value can be told to be this member's (it may be in var(--c)): where the new one
+  // would go, and what it would mean beside that part, is not known. The value stays as it is.
+  const std::string property = row.Property(), undecided = row.Undecided;
+  DistributeShorthand(*row.Parent, row.Parent->Value);
+  ValuesChanged();
+  const std::string error = FmtLoadStr(kUndecidedPart, {value, property, undecided});
+  clients_.Notify([&](TkqStyleInspectorModelClient& c) { c.Validated(property, value, error, false); });
+  return true;
+}
+
 bool TkqStyleInspectorModel::PropertyValueChanged(TkqStyleRow& row, const std::string& value) {
   if (row.Kind == srk::Group) return false;
   const std::string property = row.Property();
   std::string v = value;
+  if (RefusesUndecided(row, v)) return false;
   if (IsActionValue(v)) {
     if (row.Value == v) row.Value = PreviousValue;
     std::string out;

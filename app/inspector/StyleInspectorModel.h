@@ -25,8 +25,12 @@ namespace svk {
 constexpr uint8_t Plain = 0, Color = 1, FontFamily = 2;
 }
 
-// One part of a shorthand's value where it stands: the member that holds it, its place among the
-// parts that member shows, and what stood between it and the part before ("/" in "12px/1.5").
+// The member of a shorthand's part that no member takes: it stays as written, where it stands.
+constexpr size_t kKeptShorthandPart = static_cast<size_t>(-1);
+
+// One part of a shorthand's value where it stands: the member that holds it (kKeptShorthandPart for
+// none), its place among the parts that member shows, and what stood between it and the part before
+// ("/" in "12px/1.5").
 struct TkqShorthandPart {
   size_t Member = 0;
   size_t Shown = 0;
@@ -44,6 +48,10 @@ struct TkqStyleRow {
   // A component of a shorthand: a child of a shortcut row.
   bool IsMember = false;
   std::string Value;
+  // A member without a part of its own in a shorthand's value that holds parts no member can be told
+  // to take (var(), calc(), an unknown word): those of them that may be this member's, ", " between
+  // them. No part of the value can be told to be the member's, so an edit of it changes nothing.
+  std::string Undecided;
   // The entries of the pick list, filled on first need (actions first).
   TkqCssDisplayValueArray DisplayValues;
   TkqStyleRow* Parent = nullptr;
@@ -151,7 +159,8 @@ public:
   // A value double-clicked or typed: an action entry runs its action, anything else is taken.
   bool ChooseValue(TkqStyleRow& row, const std::string& value);
   // The row's value changed to Value: checked, combined, written back and reported. False when an
-  // action was cancelled (nothing reported).
+  // action was cancelled, or the row is a member whose part of the value cannot be told (its
+  // Undecided): nothing is reported, and the row shows its value again.
   bool PropertyValueChanged(TkqStyleRow& row, const std::string& value);
   bool ValidateRowValue(TkqStyleRow& row, const std::string& value);
   // Writes the rows whose value differs from the rule's into it.
@@ -169,6 +178,9 @@ public:
 private:
   TkqStyleRow* NewRow(uint8_t kind, TkqStyleRow* parent);
   TkqStyleRow* CatchAllGroup();
+  // A value given to a member whose part cannot be told is refused (true): the members show the
+  // shorthand's value again, and the views are told why.
+  bool RefusesUndecided(TkqStyleRow& row, const std::string& value);
   // The shortcut value made of its members; its layout becomes that of the value made.
   std::string CombineMembers(TkqStyleRow& shortcut) const;
   // The parts of the shortcut's members in the order they go into its value, and their priority.

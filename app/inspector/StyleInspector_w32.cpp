@@ -54,6 +54,7 @@ private:
 
 namespace {
 constexpr int kFontSample = 61901;
+constexpr int kMayBeIn = 61909;
 constexpr int kPickItemHeight = 18;
 
 bool ContainsText(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
@@ -756,6 +757,12 @@ void TkqStyleInspector::DrawRowCaption(TgxInspectorRow* row, TCanvas&, const TRe
 void TkqStyleInspector::DrawRowValue(TgxInspectorRow* row, TCanvas& canvas, const TRect& rect, std::string& text,
                                      TFont& font, TColor& color, bool& done) {
   if (!Enabled()) font.SetColor(clGrayText);
+  if (const TkqStyleRow* data = DataOf(row); text.empty() && data && !data->Undecided.empty()) {
+    // A member whose part of the value cannot be told says where it may be.
+    text = FmtLoadStr(kMayBeIn, {data->Undecided});
+    font.SetColor(clGrayText);
+    return;
+  }
   if (text.empty() || !ContainsText(LowerCase(row->Caption()), "color")) return;
   TColor swatch;
   if (IsValidHexColor(text) || IsValidRgbColor(text)) swatch = CssTextToColor(text);

@@ -209,8 +209,22 @@ void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const 
       }
     } else if (StyleMemo->SelectCurrentRule()) {
       const int32_t start = std::min(StyleMemo->SelStart(), StyleMemo->SelEnd());
-      if (RewriteRuleDeclaration(StyleMemo->GetSelText(), PropertyName, Value, indent, text)) {
-        replace(text);
+      const std::string block = StyleMemo->GetSelText();
+      if (RewriteRuleDeclaration(block, PropertyName, Value, indent, text)) {
+        // Only the stretch that changed is written over: the rules nested in the block keep their
+        // folds, and the rest of the rule its marks.
+        size_t same = 0, sameEnd = 0;
+        while (same < block.size() && same < text.size() && block[same] == text[same]) ++same;
+        while (same > 0 && block[same - 1] == '\r') --same;  // never between CR and LF
+        while (sameEnd < block.size() - same && sameEnd < text.size() - same &&
+               block[block.size() - 1 - sameEnd] == text[text.size() - 1 - sameEnd])
+          ++sameEnd;
+        while (sameEnd > 0 && block[block.size() - sameEnd] == '\n') --sameEnd;
+        const TMemoModel& model = StyleMemo->Model();
+        const int32_t external = model.ToExternal(start);
+        StyleMemo->SetSelection(model.FromExternal(external + static_cast<int32_t>(same)),
+                                model.FromExternal(external + static_cast<int32_t>(block.size() - sameEnd)));
+        replace(text.substr(same, text.size() - same - sameEnd));
         // Right behind the rule's "{": the caret stays in the rule, so the next change finds it.
         caret = start + 1;
       }

@@ -26,6 +26,7 @@
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
 #include "core/Settings.h"
+#include "editor/Regions.h"
 #include "editor/StyleMemo.h"
 
 namespace {
@@ -574,4 +575,26 @@ TEST_F(EditLoopTest, KeysComeWithTheModifiersHeldAndAltGrTypesItsCharacters) {
     EXPECT_EQ(StyleMemo->GetText(), c.text);
     EXPECT_EQ(StyleMemo->GetSelLength(), c.selected);
   }
+}
+
+// An inspector change of a rule that holds folded nested rules writes over only what changes: the
+// nested rules stay folded, and the change is where the rule's own declarations are.
+TEST_F(EditLoopTest, AnInspectorChangeLeavesTheFoldsOfNestedRules) {
+  Create();
+  StyleMemo->SetAllowRuleCollapse(true);
+  const std::string sheet = ".card {\r\n  color: red;\r\n  & .a {\r\n    color: blue;\r\n  }\r\n  & .b {\r\n    width: 1px;\r\n  }\r\n}\r\n";
+  Edit(sheet, ".card");
+  StyleMemo->CollapseAllRules();
+  ASSERT_EQ(StyleMemo->Store().Regions()->Items.Count(), 2);
+  PutCaret(sheet.find("red"));
+  form->LoadRuleAtCaret();
+  TkqStyleRow* row = form->kqStyleInspector->Model().FindRow("color");
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->Value, "red");
+  form->kqStyleInspector->Model().PropertyValueChanged(*row, "green");
+  EXPECT_EQ(StyleMemo->Store().Regions()->Items.Count(), 2) << "the nested rules are still folded";
+  StyleMemo->ExpandAllRules();
+  std::string expected = sheet;
+  expected.replace(expected.find("red"), 3, "green");
+  EXPECT_EQ(StyleMemo->GetText(), expected);
 }

@@ -3,13 +3,19 @@
 // rewrite the inspector asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "NestedRuleEdits.h"
+#include "TestSupport.h"
 #include "app/host/HostStyleText.h"
 #include "tests/app/CssStringReader.h"
 #include "classlib/SysUtils.h"
+#include "editor/RuleScanner.h"
+#include "editor/TextDocument.h"
+#include "editor/TextStore.h"
 
 TEST(HostStyleText, AnInlineStyleIsShownAsOneRuleADeclarationALine) {
   struct Case {
@@ -421,4 +427,64 @@ TEST(HostStyleText, ANulByteInAHostsTextStaysInIt) {
   std::string edited = block;
   edited.replace(edited.find("red"), 3, "blue");
   EXPECT_EQ(HostBlockResult(edited, host, "\t", 4), "\r\n\tp {\r\n\t\t" + value + ";\r\n\t\tcolor: blue;\r\n\t}\r\n");
+}
+
+// The inspector's edit goes into the rule the reading at the caret chose, among that rule's own
+// declarations: before, between or after the rules nested in it, never into one of them (the
+// rewrite is given the rule's whole block, nested rules and all).
+TEST(HostStyleText, AnEditOfARuleWithNestedRulesChangesOnlyItsOwnDeclarations) {
+  std::string sheet = ReadWholeFile(FixturePath("sheets/nesting-declarations.css"));
+  ASSERT_FALSE(sheet.empty());
+  // The editor's store ends lines with CR, and its offsets count them so.
+  sheet.erase(std::remove(sheet.begin(), sheet.end(), '\r'), sheet.end());
+  std::replace(sheet.begin(), sheet.end(), '\n', '\r');
+  TTextStore store;
+  TTextDocument doc(store);
+  doc.SetText(sheet);
+  for (const TNestedRuleEdit& edit : NestedRuleEdits()) {
+    SCOPED_TRACE(std::string(edit.caretIn) + ": " + edit.property + " = " + edit.value);
+    const size_t caret = NestedRuleCaret(sheet, edit, "\r");
+    ASSERT_NE(caret, std::string::npos);
+    int32_t open = 0, close = 0;
+    std::string body;
+    ASSERT_TRUE(TRuleScanner(store).FindRuleAt(static_cast<int32_t>(caret), open, close, body));
+    const auto start = static_cast<size_t>(open), length = static_cast<size_t>(close - open + 1);
+    std::string block;
+    ASSERT_TRUE(RewriteRuleDeclaration(sheet.substr(start, length), edit.property, edit.value, "\t", block));
+    EXPECT_EQ(std::string(sheet).replace(start, length, block), SheetAfterEdit(sheet, edit, "\r"));
+  }
+}
+
+// Rules nested in the block are no declarations of it, wherever they stand and however they are
+// written: on one line, holding strings and comments with braces, or as its only content.
+TEST(HostStyleText, RulesNestedInABlockAreLeftAsTheyAre) {
+  struct Case {
+    const char* block;
+    const char* property;
+    const char* value;
+    const char* want;
+  } cases[] = {
+      {"{ color: red; & .t { color: blue } }", "color", "navy", "{ color: navy; & .t { color: blue } }"},
+      {"{ & .t { color: blue } color: red; }", "color", "navy", "{ & .t { color: blue } color: navy; }"},
+      {"{ color: red; & .t { width: 1px } }", "width", "2px", "{ color: red; width: 2px; & .t { width: 1px } }"},
+      {"{ & .t { width: 1px } }", "width", "2px", "{ width: 2px; & .t { width: 1px } }"},
+      {"{ & .t { width: 1px } }", "width", "", nullptr},
+      {"{\r\n  & .t {\r\n    width: 1px;\r\n  }\r\n}", "width", "2px",
+       "{\r\n  width: 2px;\r\n  & .t {\r\n    width: 1px;\r\n  }\r\n}"},
+      {"{\n  color: red; & .t {\n    width: 1px;\n  }\n}", "width", "2px",
+       "{\n  color: red; width: 2px; & .t {\n    width: 1px;\n  }\n}"},
+      {"{ & .t { content: \"}\"; /* } */ width: 1px } width: 3px }", "width", "2px",
+       "{ & .t { content: \"}\"; /* } */ width: 1px } width: 2px }"},
+      {"{ @media print { width: 1px } }", "width", "2px", "{ width: 2px; @media print { width: 1px } }"},
+      {"{ a:hover, :is(b, c) > d { width: 1px } color: red }", "width", "2px",
+       "{ a:hover, :is(b, c) > d { width: 1px } color: red; width: 2px }"},
+      // A comment spanning lines after the last declaration is passed over whole.
+      {"{\n  color: red; /* a\n  b */\n}", "width", "2px", "{\n  color: red; /* a\n  b */\n  width: 2px;\n}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    std::string out = "untouched";
+    EXPECT_EQ(RewriteRuleDeclaration(c.block, c.property, c.value, "\t", out), c.want != nullptr);
+    EXPECT_EQ(out, c.want ? c.want : "untouched");
+  }
 }

@@ -7,10 +7,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "GuiHarness.h"
+#include "NestedRuleEdits.h"
 #include "TestSupport.h"
 #include "TestSettings.h"
 #include "WhenShown.h"
@@ -419,6 +421,41 @@ TEST_F(MainCommands, ACancelledSelectorDialogAddsNothing) {
   form->NewSelector("");
   EXPECT_TRUE(cancel->Ran());
   EXPECT_EQ(StyleMemo->GetText(), "a { }");
+}
+
+// The new rule's selector means what the dialog built: with the caret in a rule nested in a rule
+// it goes after the outer rule (inside it, ".new2" would be ".card .new2"), and on a line between
+// two rules of an @media block it stands there among them, indented as they are. Its body is one
+// level in as the user's settings make a level (here three blanks).
+TEST_F(MainCommands, NewSelectorPutsTheRuleWhereItsSelectorMeansWhatTheDialogBuilt) {
+  SetSetting(sidUseTabs, false);
+  SetSetting(sidTabWidth, 3);
+  const struct {
+    const char* sheet;
+    const char* caretAt;  // the caret goes right before the first place of this text
+    const char* result;
+  } cases[] = {
+      {".card {\r\n  padding: 1em;\r\n  & .title {\r\n    font-weight: bold;\r\n  }\r\n}\r\n", "bold",
+       ".card {\r\n  padding: 1em;\r\n  & .title {\r\n    font-weight: bold;\r\n  }\r\n}\r\n\r\n.new2 {\r\n   \r\n}\r\n\r\n"},
+      {"@media print {\r\n  .a { x: 1 }\r\n\r\n  .b { y: 2 }\r\n}\r\n", "\r\n  .b",
+       "@media print {\r\n  .a { x: 1 }\r\n  .new2 {\r\n     \r\n  }\r\n\r\n  .b { y: 2 }\r\n}\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    StyleMemo->SetText(c.sheet);
+    const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(std::string(c.sheet).find(c.caretAt)));
+    StyleMemo->SetSelection(at, at);
+    auto picked = WhenShown::Form<TfSelector>([](TfSelector& dlg) {
+      dlg.txtCurSelector->SetText(".new2");
+      dlg.btnOK->Click();
+    });
+    form->actEditNewSelector->Execute();
+    EXPECT_TRUE(picked->Ran());
+    EXPECT_EQ(StyleMemo->GetText(), c.result);
+    std::string selector;
+    EXPECT_TRUE(StyleMemo->GetSelectorAtCaret(selector)) << "the caret waits in the new rule's body";
+    EXPECT_EQ(selector, ".new2");
+  }
 }
 
 TEST_F(MainCommands, RulesAreReformattedFromThePopupMenu) {
@@ -1370,29 +1407,95 @@ namespace {
 class MainInspectorMembers : public MainUndo {};
 }  // namespace
 
-// A member of a shorthand edited in the inspector: a value the members cannot take (var()) is
-// replaced, its priority kept; a value they can take has only that member changed, the other parts
-// where they stood (the members take them by kind: auto is a later member than the length). Read
-// back from the sheet.
-TEST_F(MainInspectorMembers, AMemberEditOfAValueTheMembersCannotTakeReplacesItInTheSheet) {
-  const std::pair<const char*, const char*> cases[] = {
-      {".x { margin: var(--a) !important }\r\n", ".x { margin: 5px !important }\r\n"},
-      {".x { margin: 1px var(--a) }\r\n", ".x { margin: 5px }\r\n"},
-      {".x { margin: 0 auto }\r\n", ".x { margin: 5px auto }\r\n"},
-      {".x { margin: auto 1px }\r\n", ".x { margin: auto 5px }\r\n"},
-      {".x { margin: auto 1px 2px !important }\r\n", ".x { margin: auto 5px 2px !important }\r\n"},
+// A member of a shorthand edited in the inspector has only its own part changed, every other part
+// where it stood: those no member can take (var()) as written, those the members take by kind too
+// (auto is a later member than the length). A member that no part can be told to be (the length of
+// "var(--a)") says where its value may be, and a value given to it changes nothing. Read back from
+// the sheet.
+TEST_F(MainInspectorMembers, AMemberEditChangesOnlyItsOwnPartInTheSheet) {
+  const struct {
+    const char* sheet;
+    const char* shorthand;
+    const char* expected;  // nullptr: the sheet stays as it is
+  } cases[] = {
+      {".x { margin: var(--a) !important }\r\n", "margin", nullptr},
+      {".x { margin: 1px var(--a) }\r\n", "margin", ".x { margin: 5px var(--a) }\r\n"},
+      {".x { border: 1px solid var(--c) }\r\n", "border", ".x { border: 5px solid var(--c) }\r\n"},
+      {".x { margin: 0 auto }\r\n", "margin", ".x { margin: 5px auto }\r\n"},
+      {".x { margin: auto 1px }\r\n", "margin", ".x { margin: auto 5px }\r\n"},
+      {".x { margin: auto 1px 2px !important }\r\n", "margin", ".x { margin: auto 5px 2px !important }\r\n"},
   };
-  for (const auto& [sheet, expected] : cases) {
-    SCOPED_TRACE(sheet);
-    StyleMemo->SetText(sheet);
-    ClickAt(Find("margin"));
-    TkqStyleInspector& inspector = *form->kqStyleInspector;
-    TgxInspectorRow* margin = inspector.FindPropertyRow("margin");
-    ASSERT_NE(margin, nullptr);
-    margin->Node()->Expand(false);
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    StyleMemo->SetText(c.sheet);
+    ClickAt(Find(c.shorthand));
+    TgxInspectorRow* shorthand = inspector.FindPropertyRow(c.shorthand);
+    ASSERT_NE(shorthand, nullptr);
+    shorthand->Node()->Expand(false);
     gui::PumpUntilIdle();
-    ASSERT_NE(EnterInCell("(length)", "5px"), nullptr);
-    EXPECT_EQ(StyleMemo->GetText(), expected);
-    margin->Node()->Collapse(false);
+    TgxInplaceEdit* cell = EnterInCell("(length)", "5px");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(StyleMemo->GetText(), c.expected ? c.expected : c.sheet);
+    if (!c.expected) {
+      EXPECT_EQ(cell->Text(), "") << "the cell shows the member's value again";
+      // Out of edit, the row says where its value may be.
+      TgxInspectorRow* length = inspector.FindPropertyRow("(length)");
+      ASSERT_NE(length, nullptr);
+      TBitmap image;
+      image.SetSize(200, 20);
+      std::string text;
+      TColor color = clWindow;
+      bool done = false;
+      inspector.OnDrawValue(length, image.Canvas(), TRect(0, 0, 200, 20), text, image.Canvas().Font(), color, done);
+      EXPECT_EQ(text, "(may be var(--a))");
+      EXPECT_EQ(image.Canvas().Font().Color(), clGrayText);
+    }
+    shorthand->Node()->Collapse(false);
+  }
+}
+
+// ---- The rule the inspector writes into -------------------------------------------------------------
+
+namespace {
+class MainInspectorRules : public MainUndo {};
+}  // namespace
+
+// With rules nested in rules, the inspector shows the rule whose own declarations hold the caret
+// (before, between or after the rules nested in it, one and two levels deep, in an @media block
+// inside a rule), and a value given in its cell is added, changed or cleared among those
+// declarations: no rule nested in it, nor the rule around it, changes.
+TEST_F(MainInspectorRules, AValueGivenInACellChangesOnlyTheRuleShown) {
+  std::string sheet = ReadWholeFile(FixturePath("sheets\\nesting-declarations.css"));
+  ASSERT_FALSE(sheet.empty());
+  sheet.erase(std::remove(sheet.begin(), sheet.end(), '\r'), sheet.end());
+  for (size_t p = sheet.find('\n'); p != std::string::npos; p = sheet.find('\n', p + 2)) sheet.replace(p, 1, "\r\n");
+  TkqStyleInspector& inspector = *form->kqStyleInspector;
+  for (const TNestedRuleEdit& edit : NestedRuleEdits()) {
+    SCOPED_TRACE(std::string(edit.caretIn) + ": " + edit.property + " = " + edit.value);
+    StyleMemo->SetText(sheet);
+    const size_t caret = NestedRuleCaret(sheet, edit, "\r\n");
+    ASSERT_NE(caret, std::string::npos);
+    const int32_t at = StyleMemo->Model().FromExternal(static_cast<int32_t>(caret));
+    StyleMemo->SetSelection(at, at);
+    StyleMemo->Perform(EM_SCROLLCARET, 0, 0);
+    ClickAt(at);
+    TgxInplaceEdit* cell = Cell(edit.property);
+    ASSERT_NE(cell, nullptr);
+    cell->Perform(EM_SETSEL, 0, -1);
+    if (*edit.value) gui::SendInputText(edit.value);
+    else gui::SendInputKey(VK_DELETE);
+    gui::SendInputKey(VK_RETURN);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(StyleMemo->GetText(), SheetAfterEdit(sheet, edit, "\r\n"));
+    EXPECT_EQ(inspector.Model().Rule().GetValue(edit.property), edit.value) << "the inspector shows its edit";
+    // The caret is left in the rule shown: a second edit goes there too.
+    std::string body;
+    int32_t open = 0, close = 0;
+    ASSERT_TRUE(StyleMemo->FindRuleBounds(open, close, 0, body));
+    EXPECT_EQ(body.find(std::string(edit.property) + ": " + edit.value) != std::string::npos, *edit.value != 0)
+        << body;
+    StyleMemo->SetFocus();
+    gui::PumpUntilIdle();
   }
 }

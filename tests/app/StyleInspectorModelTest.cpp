@@ -249,9 +249,9 @@ TEST_F(StyleInspectorModelTest, ShorthandsAreSpreadOverTheirMembers) {
   EXPECT_EQ(Members("font"), "bold=bold | <length>=12px | status-bar=Arial, sans-serif");
   // A part whose members are all taken is appended to the last member.
   EXPECT_EQ(Members("margin"), "<length>=1px | auto=2px");
-  // A part no member can take leaves the value whole, on the shorthand's row only.
+  // A part no member can take stays in the shorthand's value only; the others are spread.
   EXPECT_EQ(Row("background").Value, "url(a.png) bogus");
-  EXPECT_EQ(Members("background"), "");
+  EXPECT_EQ(Members("background"), "<url>=url(a.png)");
   // Spreading again clears the members first.
   model.DistributeShorthand(Row("border"), "thick");
   EXPECT_EQ(Members("border"), "thick=thick");
@@ -299,11 +299,14 @@ TEST_F(StyleInspectorModelTest, MembersAreCombinedIntoTheShorthand) {
   EXPECT_EQ(Row("font").Value, "italic 12px/2 \"Times New Roman\"");
 }
 
-// A value with a part that no member can take (a function computed where the page is shown, an
-// unknown function or word) is not spread: the members stay empty but for the priority, which the
-// last member keeps as it keeps it for a spread value, and a member edit replaces the value. Values
-// whose every part a member takes are spread and combined as before.
-TEST_F(StyleInspectorModelTest, AValueTheMembersCannotTakeIsKeptWholeAndAMemberEditReplacesIt) {
+// A part of a shorthand's value that no member can be told to take (var(), env(), a calculation, an
+// unknown function or word) stays as written where it stands, through every member edit: the edited
+// member's own part is replaced, added or taken out beside it, and the priority stays last. A member
+// without a part of its own that such a part may stand for (var() any member, calc() one that takes
+// a number) shows where its value may be, and an edit of it changes nothing: where the new part would
+// go, and what it would mean beside the other, cannot be told. Values whose every part a member takes
+// are spread and combined as before.
+TEST_F(StyleInspectorModelTest, PartsTheMembersCannotTakeStayAsWrittenThroughAMemberEdit) {
   LoadLevel2();
   struct Case {
     const char* property;
@@ -311,27 +314,37 @@ TEST_F(StyleInspectorModelTest, AValueTheMembersCannotTakeIsKeptWholeAndAMemberE
     const char* members;  // as Members() lists them after loading
     const char* member;   // the component edited
     const char* edit;
-    const char* result;   // the shorthand's value after the edit
+    const char* result;   // the shorthand's value after the edit; nullptr: refused, the value stays
   } cases[] = {
-      // Not classified: kept whole.
-      {"margin", "var(--a) !important", "auto=!important", "<length>", "5px", "5px !important"},
-      {"margin", "var(--a)", "", "<length>", "5px", "5px"},
-      {"margin", "VAR(--a) ! important", "auto=!important", "<percentage>", "10%", "10% !important"},
-      {"margin", "calc(1px + 2px)", "", "<length>", "5px", "5px"},
-      {"margin", "calc(1px + var(--a)) auto", "", "auto", "auto", "auto"},
-      {"margin", "env(safe-area-inset-top)", "", "<length>", "5px", "5px"},
-      {"margin", "min(1px, 2vw)", "", "<length>", "5px", "5px"},
-      {"margin", "max(1px, 2px) 0", "", "<length>", "5px", "5px"},
-      {"margin", "clamp(1px, 2vw, 3px)", "", "auto", "auto", "auto"},
-      {"margin", "-webkit-calc(1px + 2px)", "", "<length>", "5px", "5px"},
-      {"margin", "bogus", "", "<length>", "5px", "5px"},
-      {"margin", "0 bogus", "", "<length>", "5px", "5px"},
-      {"margin", "frob(1px)", "", "<length>", "5px", "5px"},
-      {"margin", "1px var(--a)", "", "<length>", "5px", "5px"},
-      {"border", "1px solid var(--c)", "", "<length>", "2px", "2px"},
-      {"border", "thin solid currentcolour", "", "<color>", "red", "red"},
-      {"font-family", "Arial, var(--f)", "", "<generic-family>", "serif", "serif"},
-      // Classified: spread, and a member edit changes that member only.
+      // The member's own part replaced, taken out or added; the other parts where they stood.
+      {"border", "1px solid var(--c)", "<length>=1px | solid=solid", "<length>", "2px", "2px solid var(--c)"},
+      {"border", "1px solid var(--c)", "<length>=1px | solid=solid", "<length>", "", "solid var(--c)"},
+      {"border", "1px solid var(--c)", "<length>=1px | solid=solid", "solid", "dashed", "1px dashed var(--c)"},
+      {"border", "1px var(--s) red !important", "<length>=1px | <color>=red | transparent=!important", "<color>",
+       "blue", "1px var(--s) blue !important"},
+      {"font", "bold calc(1em + 2px) Arial", "bold=bold | status-bar=Arial", "bold", "normal",
+       "normal calc(1em + 2px) Arial"},
+      {"font", "bold calc(1em + 2px) Arial", "bold=bold | status-bar=Arial", "italic", "italic",
+       "italic bold calc(1em + 2px) Arial"},
+      {"margin", "1px var(--a)", "<length>=1px", "<length>", "5px", "5px var(--a)"},
+      {"margin", "env(safe-area-inset-top) 1px", "<length>=1px", "<length>", "2px", "env(safe-area-inset-top) 2px"},
+      {"margin", "clamp(1px, 2vw, 3px)", "", "auto", "auto", "auto clamp(1px, 2vw, 3px)"},
+      {"margin", "calc(1px + var(--a)) auto", "auto=auto", "auto", "", "calc(1px + var(--a))"},
+      {"margin", "0 bogus", "<length>=0", "<length>", "5px", "5px bogus"},
+      {"margin", "frob(1px) 2px !important", "<length>=2px | auto=!important", "<length>", "3px",
+       "frob(1px) 3px !important"},
+      {"border", "thin solid currentcolour", "thin=thin | solid=solid", "thin", "thick", "thick solid currentcolour"},
+      {"font-family", "Arial, var(--f)", "<family-name>=Arial", "<family-name>", "Georgia", "Georgia, var(--f)"},
+      // No part can be told to be the member's: nothing changes.
+      {"border", "1px solid var(--c)", "<length>=1px | solid=solid", "<color>", "red", nullptr},
+      {"margin", "var(--a) !important", "auto=!important", "<length>", "5px", nullptr},
+      {"margin", "var(--a) !important", "auto=!important", "auto", "auto !important", nullptr},
+      {"margin", "clamp(1px, 2vw, 3px)", "", "<percentage>", "10%", nullptr},
+      {"margin", "0 bogus", "<length>=0", "<percentage>", "10%", nullptr},
+      {"font", "bold calc(1em + 2px) Arial", "bold=bold | status-bar=Arial", "<length>", "14px", nullptr},
+      {"border", "thin solid currentcolour", "thin=thin | solid=solid", "<color>", "red", nullptr},
+      {"font-family", "Arial, var(--f)", "<family-name>=Arial", "<generic-family>", "serif", nullptr},
+      // Every part taken by a member: spread, and a member edit changes that member only.
       {"margin", "0 auto", "<length>=0 | auto=auto", "<length>", "5px", "5px auto"},
       {"margin", "1px !important", "<length>=1px | auto=!important", "<length>", "2px", "2px !important"},
       {"margin", "10% auto !important", "<percentage>=10% | auto=auto !important", "<percentage>", "5%",
@@ -350,24 +363,53 @@ TEST_F(StyleInspectorModelTest, AValueTheMembersCannotTakeIsKeptWholeAndAMemberE
        "12px Arial, sans-serif"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.property) + ": " + c.value);
-    ShowRule(std::string("{ ") + c.property + ": " + c.value + " }");
+    SCOPED_TRACE(std::string(c.property) + ": " + c.value + " <- " + c.member + " = " + c.edit);
+    const std::string rule = std::string("{ ") + c.property + ": " + c.value + " }";
+    ShowRule(rule);
     EXPECT_EQ(Row(c.property).Value, c.value) << "the shorthand's row shows the value whole";
     EXPECT_EQ(Members(c.property), c.members);
     updates.clear();
-    ASSERT_TRUE(model.PropertyValueChanged(Member(c.property, c.member), c.edit));
+    checks.clear();
+    const std::string undecided = Member(c.property, c.member).Undecided;
+    EXPECT_EQ(model.PropertyValueChanged(Member(c.property, c.member), c.edit), c.result != nullptr);
+    if (!c.result) {
+      EXPECT_FALSE(undecided.empty()) << "the member shows where its value may be";
+      EXPECT_EQ(Row(c.property).Value, c.value);
+      EXPECT_EQ(Members(c.property), c.members) << "the members show the value again";
+      EXPECT_TRUE(updates.empty());
+      ASSERT_EQ(checks.size(), 1u);
+      EXPECT_NE(checks[0].find(" bad: "), std::string::npos) << checks[0];
+      EXPECT_NE(checks[0].find(undecided), std::string::npos) << checks[0];
+      EXPECT_EQ(model.GetRuleText(), rule);
+      continue;
+    }
     EXPECT_EQ(Row(c.property).Value, c.result);
     EXPECT_EQ(updates, std::vector<std::string>{std::string(c.property) + "=" + c.result});
-    std::string expected = std::string("{ ") + c.property + ": " + c.value + " }";
+    std::string expected = rule;
     ASSERT_TRUE(SetBlockProperty(c.property, c.result, expected));
     EXPECT_EQ(model.GetRuleText(), expected);
   }
+  // Which members a part that cannot be told may stand for: var() any member without a part of its
+  // own, a calculation only one that takes a number.
+  ShowRule("{ border: 1px var(--s) }");
+  EXPECT_EQ(Member("border", "<color>").Undecided, "var(--s)");
+  EXPECT_EQ(Member("border", "dotted").Undecided, "var(--s)");
+  EXPECT_EQ(Member("border", "<length>").Undecided, "");
+  ShowRule("{ margin: calc(1px + 2%) min(1px, 2px) }");
+  EXPECT_EQ(Member("margin", "<length>").Undecided, "calc(1px + 2%), min(1px, 2px)");
+  EXPECT_EQ(Member("margin", "auto").Undecided, "");
   // Typed whole into the shorthand's row, such a value leaves no member of the value before it.
   ShowRule("{ margin: 1px auto }");
   ASSERT_TRUE(model.PropertyValueChanged(Row("margin"), "var(--m)"));
   EXPECT_EQ(Members("margin"), "");
-  ASSERT_TRUE(model.PropertyValueChanged(Member("margin", "<percentage>"), "3%"));
-  EXPECT_EQ(model.Rule().GetValue("margin"), "3%");
+  EXPECT_FALSE(model.PropertyValueChanged(Member("margin", "<percentage>"), "3%"));
+  EXPECT_EQ(model.Rule().GetValue("margin"), "var(--m)");
+  // A choice from the pick list of such a member changes nothing either.
+  ShowRule("{ border: 1px var(--c) }");
+  TkqStyleRow& color = Member("border", "<color>");
+  EXPECT_FALSE(model.ChooseValue(color, "red"));
+  EXPECT_EQ(model.Rule().GetValue("border"), "1px var(--c)");
+  EXPECT_EQ(color.Value, "");
 }
 
 // The members take a shorthand's parts by kind, not by place ("margin: auto 1px" gives its length

@@ -71,6 +71,11 @@ TEST(StyleDefText, SplitValueKeepsGroupsAndQuotesWhole) {
       {"counter(c, \")\") x", false, {"counter(c, \")\")", "x"}},
       {"\"a, b\", c", true, {"\"a, b\"", "c"}},
       {"it's a(b)", false, {"a(b)", "it's"}},  // a lone apostrophe quotes nothing
+      // A group ends at its own ")", past the groups nested in it.
+      {"calc(1px + var(--a)) auto", false, {"calc(1px + var(--a))", "auto"}},
+      {"clamp(1px, calc(2vw + min(1px, 2px)), 3px) x(\")\")", false,
+       {"clamp(1px, calc(2vw + min(1px, 2px)), 3px)", "x(\")\")"}},
+      {"a(b(c) d", false, {"a(b(c)", "d"}},  // never closed: no group, cut at the blanks
       {"", false, {}},
       {"   ", true, {}},
       {",,,", false, {}},

@@ -595,3 +595,55 @@ TEST(Links, UrlAndPropertyOfAClickedToken) {
   EXPECT_FALSE(UrlOfToken("url()", url));
   EXPECT_EQ(PropertyOfToken(" font-size: "), "font-size");
 }
+
+// New Selector's place: after the outermost style rule around the caret, so that the new selector is
+// no descendant of it, among the rules of the at-rule blocks that hold it and indented as they are;
+// after a statement the caret stands in the middle of; otherwise at the caret, on a line of its own.
+TEST(RuleScanner, ANewRuleGoesWhereItsSelectorMeansWhatItSays) {
+  struct Case {
+    const char* text;  // "|" the caret
+    const char* result;  // the text with the rule ".new" in its place, its body one tab in
+  } cases[] = {
+      // In a rule nested in a rule, one or two levels deep, or in an @media block inside one: after
+      // the outer rule.
+      {".card {\r  & .title {\r    x: |1;\r  }\r}\r", ".card {\r  & .title {\r    x: 1;\r  }\r}\r\r.new {\r\t\r}\r\r"},
+      {".a { .b { .c { x: |1 } } y: 2 }\rp { }", ".a { .b { .c { x: 1 } } y: 2 }\r\r.new {\r\t\r}\r\rp { }"},
+      {".card {\r  @media (x) {\r    padding: |2em;\r  }\r}\r",
+       ".card {\r  @media (x) {\r    padding: 2em;\r  }\r}\r\r.new {\r\t\r}\r\r"},
+      {".a {\r  & .b| { }\r}", ".a {\r  & .b { }\r}\r\r.new {\r\t\r}\r"},  // in a nested rule's selector
+      {".a { & .b { } |}", ".a { & .b { } }\r\r.new {\r\t\r}\r"},            // after a nested rule
+      // Inside the at-rule blocks that hold the rule, indented as their rules.
+      {"@media print {\r  .a {\r    & b { x: |1 }\r  }\r}\r",
+       "@media print {\r  .a {\r    & b { x: 1 }\r  }\r\r  .new {\r  \t\r  }\r\r}\r"},
+      {"@layer base {\r    :where(h1) { m|: 0; }\r}", "@layer base {\r    :where(h1) { m: 0; }\r\r    .new {\r    \t\r    }\r\r}"},
+      // On a line between two rules of an @media block: there, indented as they are (blanks before
+      // the caret give way); an empty block's rule one level in.
+      {"@media print {\r  .a { x: 1 }\r|\r  .b { y: 2 }\r}", "@media print {\r  .a { x: 1 }\r  .new {\r  \t\r  }\r\r  .b { y: 2 }\r}"},
+      {"@media print {\r  .a { x: 1 }\r     |\r  .b { }\r}", "@media print {\r  .a { x: 1 }\r  .new {\r  \t\r  }\r\r  .b { }\r}"},
+      {"@media print {\r|\r}", "@media print {\r\t.new {\r\t\t\r\t}\r\r}"},
+      {"@supports (x) { @media print {\r    .a { }\r  |\r} }", "@supports (x) { @media print {\r    .a { }\r    .new {\r    \t\r    }\r\r} }"},
+      // At the top: between rules at the caret, after a rule on its line apart from it.
+      {"a { }\r|\rb { }", "a { }\r.new {\r\t\r}\r\rb { }"},
+      {"a { }|", "a { }\r\r.new {\r\t\r}\r"},
+      {"|", ".new {\r\t\r}\r"},
+      // In the middle of a statement: after it (a selector's rule, an at-rule's block or statement).
+      {".ab|c { x: 1 }\r", ".abc { x: 1 }\r\r.new {\r\t\r}\r\r"},
+      {"@media pr|int {\r  a { }\r}\r", "@media print {\r  a { }\r}\r\r.new {\r\t\r}\r\r"},
+      {"@import url(a.css)|;\rb { }", "@import url(a.css);\r\r.new {\r\t\r}\r\rb { }"},
+      {".x|", ".x\r\r.new {\r\t\r}\r"},
+      // A block of declarations that is an at-rule's is a rule: after it.
+      {"@font-face { font-family: |x; }", "@font-face { font-family: x; }\r\r.new {\r\t\r}\r"},
+      // Braces in comments and strings count for nothing.
+      {".a { /* } */ & b { x: |1 } content: \"}\" }\rc { }", ".a { /* } */ & b { x: 1 } content: \"}\" }\r\r.new {\r\t\r}\r\rc { }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Sheet s(c.text);
+    const TNewRulePlace place = s.Scanner().NewRulePlace(s.caret, "\t");
+    const std::string all = Range(s.store, 0, s.Scanner().Length());
+    ASSERT_LE(place.From, place.To);
+    const std::string rule = std::string(place.Apart ? "\r\r" : "") + place.Indent + ".new {\r" + place.Indent + "\t\r" +
+                             place.Indent + "}\r";
+    EXPECT_EQ(all.substr(0, static_cast<size_t>(place.From)) + rule + all.substr(static_cast<size_t>(place.To)), c.result);
+  }
+}

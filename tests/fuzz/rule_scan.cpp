@@ -1,6 +1,6 @@
 // The style-sheet editor's rule scans over any text, from every caret position of its first bytes:
 // each answer stays inside the text and agrees with the others (a rule found is a rule the caret is
-// in; its braces are where the answer says).
+// in; its braces are where the answer says), and a new rule's place is inside the text.
 #include "FuzzSupport.h"
 #include "editor/RuleScanner.h"
 #include "editor/TextDocument.h"
@@ -31,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scanner.GetDeclarationAt(caret, true, name, value, start, end))
       FUZZ_CHECK(start >= 0 && start < end && end <= length && !name.empty() && !value.empty());
     if (scanner.FindFoldableRule(caret, (caret & 1) != 0, start, end)) FUZZ_CHECK(start >= caret && start < end && end <= length);
+    // A new rule's place is inside the text and replaces nothing but blanks before the caret.
+    const TNewRulePlace place = scanner.NewRulePlace(caret, "\t");
+    FUZZ_CHECK(place.From >= 0 && place.From <= place.To && place.To <= length);
+    if (place.From < place.To) FUZZ_CHECK(place.To == caret);
+    for (int32_t p = place.From; p < place.To; ++p) FUZZ_CHECK(scanner.At(p) == ' ' || scanner.At(p) == '\t');
     tracker.Check(scanner, caret, caret, caret);
     if (tracker.InsideRule) FUZZ_CHECK(tracker.RuleStart >= 1 && tracker.RuleEnd <= length);
   }
