@@ -413,10 +413,11 @@ TEST_F(ComHostTest, ASecondHostAsksBeforeTheUsersEditsOfTheFirstHostsStyleGoAndI
 
 // A host that names no owner window is killed while its edit waits, and the user types on. Under Wine
 // the program cannot learn from the call which program made it, and COM never tells it that the
-// host's references died with it: Done and a close only end the host's edit. No close then ends the
-// program over the typed text without the save question: it asks about it as a new sheet of the
-// user's, Cancel keeps it open as one, and the dead host's hold never keeps the program once the user
-// has answered. Cancel drops the edits on the user's word, and the next close ends the program.
+// host's references died with it: Done only ends the host's edit. No close then ends the program over
+// the typed text without the save question: it asks about it as a new sheet of the user's, Cancel
+// keeps it open as one, and the dead host's hold never keeps the program once the user has answered.
+// Cancel, and the close box, which is the edit's Cancel, drop the edits on the user's word, and the
+// next close ends the program.
 TEST_F(ComHostTest, AHostKilledWithoutAnOwnerWindowNeverTakesTheTypedTextWithIt) {
   const HostButtons buttons = MeasureHostButtons(kComHostTestBase);
   ASSERT_NE(buttons.cancel.x, 0);
@@ -426,7 +427,7 @@ TEST_F(ComHostTest, AHostKilledWithoutAnOwnerWindowNeverTakesTheTypedTextWithIt)
     bool asked;  // the close after it asks about the typed text
   } cases[] = {
       {"Done", [](HWND main) { PressDone(main); }, true},
-      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }, true},
+      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }, false},
       {"Cancel", [&](HWND main) { ClickCancel(main, buttons); }, false},
   };
   for (const Case& c : cases) {
