@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "bars/BarControls.h"
 #include "bars/BarDraw.h"
@@ -22,6 +23,11 @@ HHOOK gKeyboardHook = nullptr, gMouseHook = nullptr, gCallWndHook = nullptr;
 WORD gSwallowKey = 0;
 bool gSwallowPending = false;
 bool gAltAlone = false;
+// A key taken here while Alt was down (a shortcut, a menu accelerator): the window never saw it, so
+// to the system's default handling Alt's release would still read as Alt alone and put the thread
+// into the system menu's mode (a modal loop nobody sees, which keys typed fast reach: Alt released
+// before the shortcut's key). That release is taken too.
+bool gTookAltKey = false;
 bool gKeysBlocked = false;
 bool gMouseGuard = false;
 
@@ -124,6 +130,8 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code < 0) return false;
   WORD key = static_cast<WORD>(wParam);
   bool release = (lParam & 0x80000000) != 0;
+  // A new Alt press starts afresh (a release taken elsewhere, in another program, is not waited for).
+  if (key == VK_MENU && !release && !(lParam & 0x40000000)) gTookAltKey = false;
   if (gSwallowPending && release && key == gSwallowKey) {
     gSwallowPending = false;
     return true;
@@ -150,6 +158,10 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
       if (!ActiveBarControl() || GetAsyncKeyState(key) >= 0) gSwallowPending = gSwallowPending && !release && ActiveBarControl();
       return true;
     }
+  }
+  if (key == VK_MENU && release && std::exchange(gTookAltKey, false)) {
+    gAltAlone = false;
+    return true;
   }
   if (GetCapture()) return false;
   // The keyboard's context menu: the Apps key (on its release) or Shift+F10 (on its press).
@@ -179,7 +191,9 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (ctrl) state |= ssCtrl;
   if (alt) state |= ssAlt;
   if (TextBoxTakesKey(GetFocus(), key, state)) return false;
-  return DispatchShortCut(m, key) || MenuAccelerator(m, key);
+  const bool taken = DispatchShortCut(m, key) || MenuAccelerator(m, key);
+  if (taken && alt) gTookAltKey = true;
+  return taken;
 }
 
 // A command chosen from the keyboard runs from a posted message, once the hook has taken its key out
@@ -365,7 +379,7 @@ void RemoveBarHooks(TgxBarManager* manager) {
   if (gMouseHook) UnhookWindowsHookEx(gMouseHook);
   if (gKeyboardHook) UnhookWindowsHookEx(gKeyboardHook);
   gCallWndHook = gMouseHook = gKeyboardHook = nullptr;
-  gSwallowPending = gAltAlone = false;
+  gSwallowPending = gAltAlone = gTookAltKey = false;
 }
 
 bool DispatchShortCut(TgxBarManager* m, WORD key) {

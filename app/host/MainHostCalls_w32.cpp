@@ -189,7 +189,9 @@ void TfMVLiteMain::CancelExecute(TObject*) {
   hostCall_.MarkCancelled();
   // The edits are dropped on the user's word where a host's edit ends with them; otherwise nothing
   // is cancelled, and the close asks about them when it ends the program.
-  if (HostCallWaiting() || Version4HostListens(OwnerWindow())) modes_->HostEditsSettled();
+  if (HostHearsOfEditEnd()) modes_->HostEditsSettled();
   TValueRestorer<bool> ending(endingHostEdit_, true);
   Close();
 }
+
+bool TfMVLiteMain::HostHearsOfEditEnd() { return HostCallWaiting() || Version4HostListens(OwnerWindow()); }

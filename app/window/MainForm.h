@@ -330,6 +330,9 @@ private:
   void CancelExecute(TObject* Sender);
   // A version-4 host without an owner window is told through its own automation object.
   bool TellVersion4Host(const char* method);
+  // A host hears of the end of the edit in the editor: its call waits for it, or it is a version-4
+  // host that handed its text over without waiting.
+  bool HostHearsOfEditEnd();
   // THostCallWindow: the window's part of a host call.
   bool TakeOwner(HWND owner) override;
   std::string IndentUnit() override;

@@ -644,10 +644,17 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = false;
     // What this close ends: a host's call that waits, or a host's text not yet given back or dropped.
     const bool hostEditInProgress = HostCallWaiting() || (EditMode() != emFile && !DoneChosen() && !Cancelled());
+    // The user's close of a host's edit that its host hears the end of is that edit's Cancel: the
+    // host keeps its own text, the edits go with the edit, and the window stays, for the user's own
+    // document once the host lets go (closing when they let go, the program offered the host's
+    // edited text as the user's new sheet).
+    const bool closesHostEdit = !endingHostEdit_ && EditMode() != emFile && !DoneChosen() && HostHearsOfEditEnd();
+    if (closesHostEdit) modes_->HostEditsSettled();
+    const bool endsHostEdit = endingHostEdit_ || closesHostEdit;
     // The user's close ends the program once the hosts let go (or are cut off below): what nobody
     // received is asked about now. A close that ends a host's edit leaves that edit's text to the
     // question at the program's end.
-    const bool asks = EditMode() == emFile || (!endingHostEdit_ && !hostEditInProgress);
+    const bool asks = EditMode() == emFile || (!endsHostEdit && !hostEditInProgress);
     if (asks && !AnswerForUnreceivedText()) return;
     if (EditMode() != emFile && !DoneChosen()) hostCall_.MarkCancelled();
     // A version-4 host hears that the edit is over, after Done as after Cancel.
@@ -655,7 +662,7 @@ void TfMVLiteMain::FormCloseQuery(TObject*, bool& CanClose) {
     hostCall_.SetRunning(false);
     // Done and Cancel leave the window to its host. The user's close stays open for the hosts too;
     // it closes when they let go, without asking again for the text it was answered for.
-    if (endingHostEdit_) return;
+    if (endsHostEdit) return;
     answeredClose_ = true;
     answeredState_ = asks ? TextState() : kNoTextState;
     userTookOver_ = false;

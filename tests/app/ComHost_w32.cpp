@@ -96,6 +96,17 @@ IApplication* Connect() {
 
 HWND MainWindow() { return FindWindowA("TfMVLiteMain", nullptr); }
 
+// A host's EditStyleSheet of a sheet, waiting as the host's call does: 1 when it answers that the
+// sheet was written, 0 when not, -1 when the call failed or left its answer unwritten.
+int EditSheetAsHost(IApplication* app, const std::string& sheet) {
+  BSTR name = ToBstr(sheet);
+  VARIANT_BOOL modified = 1;  // neither True nor False
+  const HRESULT hr = app->EditStyleSheet(name, &modified);
+  SysFreeString(name);
+  if (hr != S_OK || (modified != VARIANT_TRUE && modified != VARIANT_FALSE)) return -1;
+  return modified == VARIANT_TRUE ? 1 : 0;
+}
+
 // A program of its own process, started from a command line; ended at the end of the test when it
 // still runs.
 class ChildProcess {
@@ -321,10 +332,7 @@ TEST_F(ComHostTest, AStyleSheetEditForAHostEndsWithOneExitAndOneSaveQuestion) {
       ComHostComScope threadCom;
       IApplication* app = Connect();
       if (!app) return;
-      BSTR name = ToBstr(sheet);
-      VARIANT_BOOL modified = VARIANT_FALSE;
-      if (app->EditStyleSheet(name, &modified) == S_OK) result = modified == VARIANT_TRUE ? 1 : 0;
-      SysFreeString(name);
+      result = EditSheetAsHost(app, sheet);
       // The host holds its object a while after the call returned.
       WaitForSingleObject(release, 30000);
       app->Release();
@@ -415,10 +423,11 @@ TEST_F(ComHostTest, ASecondHostAsksBeforeTheUsersEditsOfTheFirstHostsStyleGoAndI
 
 // A host that names no owner window is killed while its edit waits, and the user types on. Under Wine
 // the program cannot learn from the call which program made it, and COM never tells it that the
-// host's references died with it: Done and a close only end the host's edit. No close then ends the
-// program over the typed text without the save question: it asks about it as a new sheet of the
-// user's, Cancel keeps it open as one, and the dead host's hold never keeps the program once the user
-// has answered. Cancel drops the edits on the user's word, and the next close ends the program.
+// host's references died with it: Done only ends the host's edit. No close then ends the program over
+// the typed text without the save question: it asks about it as a new sheet of the user's, Cancel
+// keeps it open as one, and the dead host's hold never keeps the program once the user has answered.
+// Cancel, and the close box, which is the edit's Cancel, drop the edits on the user's word, and the
+// next close ends the program.
 TEST_F(ComHostTest, AHostKilledWithoutAnOwnerWindowNeverTakesTheTypedTextWithIt) {
   const HostButtons buttons = MeasureHostButtons(kComHostTestBase);
   ASSERT_NE(buttons.cancel.x, 0);
@@ -428,7 +437,7 @@ TEST_F(ComHostTest, AHostKilledWithoutAnOwnerWindowNeverTakesTheTypedTextWithIt)
     bool asked;  // the close after it asks about the typed text
   } cases[] = {
       {"Done", [](HWND main) { PressDone(main); }, true},
-      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }, true},
+      {"the title bar's close", [](HWND main) { PostMessageA(main, WM_CLOSE, 0, 0); }, false},
       {"Cancel", [&](HWND main) { ClickCancel(main, buttons); }, false},
   };
   for (const Case& c : cases) {
@@ -1088,4 +1097,57 @@ TEST_F(ComHostTest, AnInlineStylesStringsAndCommentsComeBackShowingWhatTheyShowe
     }
   }
   EXPECT_TRUE(client.WaitForOutput("released")) << client.Output();
+}
+
+// The user presses Alt+X twice in quick succession while a host waits in EditStyleSheet: the first
+// ends the host's call, the second the program. Every time the host is answered at once, its next call
+// is not turned away as busy, and the program ends once the host lets go.
+TEST_F(ComHostTest, AltXTwiceInQuickSuccessionAnswersTheWaitingHostEveryTime) {
+  const std::string sheet = dir.Write("quick.css", "p { color: red }\r\n");
+  for (int i = 0; i < 20; ++i) {
+    const DWORD gap = static_cast<DWORD>(i * 50 / 19);
+    SCOPED_TRACE("Alt+X twice, " + std::to_string(gap) + " ms apart");
+    std::atomic<int> result{-1};
+    std::atomic<HRESULT> next{S_OK};
+    HANDLE answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread hostCall([&] {
+      ComHostComScope threadCom;
+      IApplication* app = Connect();
+      if (!app) return;
+      result = EditSheetAsHost(app, sheet);
+      SetEvent(answered);
+      WaitForSingleObject(release, 30000);
+      // The host's next call: the program serves it or has gone, but it is not busy with a box.
+      BSTR text = ToBstr("h1 { margin: 0 }");
+      next = app->put_StyleText(text);
+      SysFreeString(text);
+      app->Release();
+    });
+    ASSERT_TRUE(WaitUntil([] { return MainWindow() && Caption(MainWindow()).find("quick.css") != std::string::npos; }, 30000));
+    HWND main = MainWindow();
+    SetForegroundWindow(main);
+    Sleep(300);
+    // Alt let go before X, as quick fingers do (and xdotool's key does).
+    gui::SendInputKeys({{VK_MENU, false}, {'X', false}, {VK_MENU, true}, {'X', true}});
+    Sleep(gap);
+    gui::SendInputKeys({{VK_MENU, false}, {'X', false}, {VK_MENU, true}, {'X', true}});
+    const bool inTime = WaitForSingleObject(answered, 5000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(inTime) << "the host's call got no answer";
+    if (!inTime) {
+      // Whatever holds the program up is let go, so that the next round starts afresh.
+      gui::SendInputKey(VK_ESCAPE);
+      gui::SendInputKey(VK_MENU);
+      WaitForSingleObject(answered, 10000);
+    }
+    EXPECT_EQ(result, 0) << "the sheet was not written";
+    SetEvent(release);
+    hostCall.join();
+    EXPECT_NE(next.load(), RPC_E_SERVERCALL_RETRYLATER) << "the next call was turned away as busy";
+    EXPECT_TRUE(ProgramBoxes().empty());
+    EXPECT_TRUE(WaitUntil([] { return RunningPrograms() == 0; }, 20000)) << "the program ended";
+    CloseHandle(answered);
+    CloseHandle(release);
+    if (HasFailure()) break;
+  }
 }

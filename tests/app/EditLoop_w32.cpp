@@ -483,6 +483,19 @@ TEST_F(EditLoopTest, PasteFollowsTheClipboardWhoeverChangesIt) {
   EXPECT_TRUE(gui::PumpUntil([&] { return form->actEditPaste->Enabled(); }, 2000));
   form->actEditPaste->Execute();
   EXPECT_EQ(StyleMemo->GetText(), "h1 { color: red }\r\n");
+
+  // Ctrl+C, Ctrl+End and Ctrl+V typed at once on an empty clipboard: the system's word of the copy
+  // comes before the next key, so the paste right after it takes what was copied.
+  elsewhere([] {});
+  ASSERT_TRUE(gui::PumpUntil([&] { return !form->actEditPaste->Enabled(); }, 2000));
+  SetForegroundWindow(form->Handle());
+  StyleMemo->SetFocus();
+  StyleMemo->SetSelection(0, 2);
+  gui::PumpUntilIdle();
+  gui::SendInputKeys({{VK_CONTROL, false}, {'C', false}, {'C', true}, {VK_END, false}, {VK_END, true}, {'V', false},
+                      {'V', true}, {VK_CONTROL, true}});
+  EXPECT_TRUE(gui::PumpUntil([&] { return StyleMemo->GetText() == "h1 { color: red }\r\nh1"; }, 2000))
+      << StyleMemo->GetText();
 }
 
 // The main window keeps every step of its editor undoable: over a sheet of a megabyte, a select-all
@@ -508,6 +521,9 @@ TEST_F(EditLoopTest, UndoTakesEveryStepOverALargeSheetBackToTheSheetAsLoaded) {
   deleteAll();
   const std::string other = sheetOf("blue");
   gui::PutClipboardText(other, StyleMemo->Handle());
+  // Paste follows the system's word of the new clipboard, which comes through the message loop (as
+  // it does before the user's next click).
+  ASSERT_TRUE(gui::PumpUntil([&] { return form->actEditPaste->Enabled(); }, 2000));
   form->actEditSelectAll->Execute();
   form->actEditPaste->Execute();
   states.push_back(StyleMemo->GetText());

@@ -1107,6 +1107,104 @@ TEST_F(HostEditTest, OnceTheHostOfAnAnsweredEditLetsGoTheWindowGoesBackToTheUser
   }
 }
 
+// The window's close box in a host's session is that edit's Cancel: the host gets False and keeps
+// its own text, the user's edits of it go, and once the host lets go the window shows the user's own
+// document as its file holds it (or an empty one). A program started for the host ends then without
+// a question. (The close left the host's edited text behind, which the program's end then offered
+// as the user's new sheet, and the user's file was no longer open.)
+TEST_F(HostEditTest, TheCloseBoxInAHostsSessionCancelsItAndGivesTheUserTheirDocumentBack) {
+  TempDir dir;
+  const std::string file = "p { color: red }\r\n";
+  const std::string doc = dir.File("doc.css");
+  const std::string mine = "/* mine */ ";
+  struct Case {
+    const char* name;
+    bool block;
+    bool withFile;
+    int saveAnswer;  // the user's file was changed: the answer to its save question (0: unchanged)
+  } cases[] = {
+      {"inline, no file", false, false, 0},
+      {"inline over a file", false, true, 0},
+      {"inline over a changed file, saved", false, true, mb::IdYes},
+      {"inline over a changed file, not saved", false, true, mb::IdNo},
+      {"block, no file", true, false, 0},
+      {"block over a file", true, true, 0},
+      {"block over a changed file, saved", true, true, mb::IdYes},
+      {"block over a changed file, not saved", true, true, mb::IdNo},
+  };
+  // The host's text, edited by the user, then the close box.
+  const auto editAndClose = [&] {
+    return std::vector<std::function<void()>>{
+        [&] {
+          PutCaret(StyleMemo->GetText().find("blue") + 4);
+          StyleMemo->ReplaceSelection(" !important");
+        },
+        [&] { PostMessageA(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      MsgBoxScript drop;
+      drop.AnswerAllWith(mb::IdNo);
+      ASSERT_TRUE(form->NewDocument());
+    }
+    dir.Write("doc.css", file);
+    std::string onDisk;
+    if (c.withFile) {
+      ASSERT_TRUE(form->OpenDocument(doc));
+      onDisk = file;
+    }
+    if (c.saveAnswer) {
+      PutCaret(0);
+      StyleMemo->ReplaceSelection(mine);
+      if (c.saveAnswer == mb::IdYes) onDisk = mine + file;
+    }
+    // Only the question about the user's own changes comes; any other box fails the test.
+    MsgBoxScript boxes(c.saveAnswer ? std::vector<int>{c.saveAnswer} : std::vector<int>{});
+    HostEditClient host;
+    ASSERT_NE(host.p, nullptr);
+    const std::string passed = c.block ? "p { color: blue }\r\nh1 { margin: 0 }" : "color: blue";
+    HostEditBstr text(passed);
+    VARIANT_BOOL edited = VARIANT_TRUE;
+    Steps steps(editAndClose());
+    ASSERT_EQ(host->EditStyle(&text.b, c.block ? stedBlock : stedInline, 0, nullptr, &edited), S_OK);
+    EXPECT_EQ(steps.Ran(), 2u);
+    EXPECT_EQ(edited, VARIANT_FALSE);
+    EXPECT_EQ(text.Text(), passed);
+    EXPECT_TRUE(form->Visible()) << "the host holds the window";
+    host.LetGo();
+    EXPECT_TRUE(gui::PumpUntil([&] { return form->EditMode() == emFile; }));
+    EXPECT_EQ(StyleMemo->GetText(), onDisk);
+    EXPECT_EQ(form->DocumentFileName(), c.withFile ? doc : "");
+    EXPECT_FALSE(StyleMemo->Modified());
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->ClosesWhenHostsLetGo());
+    EXPECT_TRUE(form->CloseQuery()) << "nothing left that nobody received";
+    EXPECT_EQ(boxes.Boxes().size(), c.saveAnswer ? 1u : 0u);
+  }
+
+  // Started by COM for the host: the window goes with the host, and nothing is asked.
+  form.reset();
+  form = std::make_unique<TfMVLiteMain>(nullptr, std::vector<std::string>{"-Embedding"});
+  ASSERT_TRUE(form->IsInitialized());
+  for (const bool block : {false, true}) {
+    SCOPED_TRACE(block ? "block, started for the host" : "inline, started for the host");
+    MsgBoxScript none;
+    HostEditClient host;
+    ASSERT_NE(host.p, nullptr);
+    HostEditBstr text(block ? "p { color: blue }" : "color: blue");
+    VARIANT_BOOL edited = VARIANT_TRUE;
+    Steps steps(editAndClose());
+    ASSERT_EQ(host->EditStyle(&text.b, block ? stedBlock : stedInline, 0, nullptr, &edited), S_OK);
+    EXPECT_EQ(edited, VARIANT_FALSE);
+    host.LetGo();
+    gui::PumpUntilIdle();
+    EXPECT_TRUE(form->ClosesWhenHostsLetGo());
+    EXPECT_TRUE(form->CloseQuery());
+    EXPECT_TRUE(none.Boxes().empty());
+  }
+}
+
 // Every way that puts a whole text into the editor starts it with no folds, also over a sheet whose
 // rules were folded: the new text is drawn whole, and a click on a row and a key typed land on that
 // row (kept folds made clicks and keys land where the old folds would put them, out of sight).

@@ -20,6 +20,7 @@
 #include "bars/BarQuickControl.h"
 #include "bars/Bars.h"
 #include "classlib/Application.h"
+#include "classlib/ModalLoop.h"
 #include "classlib/StdCtrls.h"
 
 namespace {
@@ -47,6 +48,13 @@ VOID CALLBACK ChooseInActiveMenu(HWND, UINT, UINT_PTR id, DWORD) {
   gui::CaptureToFile(*w, "bars-runtime-popup");
   for (int i = 0; i < gDowns; ++i) SendMessageA(w->Handle(), WM_KEYDOWN, VK_DOWN, 0);
   SendMessageA(w->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// The thread is in the system's own menu mode (its window menu's keyboard loop).
+bool SystemMenuMode() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0;
 }
 
 class BarWindows : public testing::Test {
@@ -229,11 +237,6 @@ TEST_F(BarWindows, F10ActivatesTheMainMenuBarWhenTheManagerUsesIt) {
       {"F10 left alone by the manager", false, 0, false},
       {"Ctrl+F10", true, ssCtrl, false},
   };
-  auto systemMenuMode = [] {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0;
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     manager->UseF10ForMenu = c.useF10;
@@ -245,7 +248,7 @@ TEST_F(BarWindows, F10ActivatesTheMainMenuBarWhenTheManagerUsesIt) {
                    [] {},
                    [&] {
                      active = ActiveBarControl();
-                     inSystemMenu = systemMenuMode();
+                     inSystemMenu = SystemMenuMode();
                    },
                    [&] {
                      if (inSystemMenu) EndMenu();
@@ -257,9 +260,53 @@ TEST_F(BarWindows, F10ActivatesTheMainMenuBarWhenTheManagerUsesIt) {
     // The hook takes the key it acts on; any other goes on to the window.
     EXPECT_EQ(inSystemMenu, !c.activates);
     EXPECT_EQ(ActiveBarControl(), nullptr);
-    EXPECT_FALSE(systemMenuMode());
+    EXPECT_FALSE(SystemMenuMode());
     EXPECT_TRUE(log.empty());
   }
+}
+
+// A shortcut with Alt runs once whichever key the fingers let go of first, and leaves no menu mode
+// behind: Alt released before the shortcut's key put the thread into the system menu's loop, where
+// the keys that followed and the calls of other programs waited unseen. Alt alone still opens the
+// menu bar afterwards.
+TEST_F(BarWindows, AnAltShortcutLeavesNoMenuModeWhicheverKeyGoesUpFirst) {
+  auto* close = Button("&Close", [this](TObject*) { log.push_back("close"); });
+  close->SetShortCut(scAlt | 'X');
+  file->ItemLinks().AddItem(close);
+  const struct {
+    const char* what;
+    std::initializer_list<std::pair<WORD, bool>> keys;
+  } cases[] = {
+      {"X released first", {{VK_MENU, false}, {'X', false}, {'X', true}, {VK_MENU, true}}},
+      {"Alt released first", {{VK_MENU, false}, {'X', false}, {VK_MENU, true}, {'X', true}}},
+      {"X twice, Alt released first", {{VK_MENU, false}, {'X', false}, {'X', true}, {'X', false}, {VK_MENU, true}, {'X', true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    SetForegroundWindow(form->Handle());
+    gui::PumpUntilIdle(100);
+    bool inSystemMenu = false, modal = false;
+    gui::RunSteps({[&] { gui::SendInputKeys(c.keys); },
+                   [] {},
+                   [&] {
+                     inSystemMenu = SystemMenuMode();
+                     modal = ModalLoopRunning();
+                   },
+                   [&] {
+                     if (inSystemMenu) EndMenu();
+                   }},
+                  100);
+    gui::PumpUntilIdle(100);
+    EXPECT_FALSE(inSystemMenu);
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(ActiveBarControl(), nullptr);
+    const size_t presses = std::count_if(c.keys.begin(), c.keys.end(), [](const auto& k) { return k.first == 'X' && !k.second; });
+    EXPECT_EQ(log, std::vector<std::string>(presses, "close"));
+  }
+  gui::SendInputKey(VK_MENU);
+  gui::PumpUntil([&] { return ActiveBarControl() != nullptr; }, 2000);
+  EXPECT_EQ(ActiveBarControl(), menuBar->Control());
 }
 
 TEST_F(BarWindows, AltWithAnAcceleratorOpensItsMenu) {

@@ -3,9 +3,11 @@
 // window's image to a bitmap file for a person to look at.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include "classlib/Controls.h"
 #include "classlib/Dialogs.h"
@@ -41,6 +43,9 @@ void TypeText(TWinControl& control, const std::string& text);
 // The same through the system's input queue, as a person's keyboard and mouse would send them.
 // The window must be in the foreground.
 void SendInputKey(WORD key, TShiftState shift = 0);
+// Keys pressed (up false) and released in the order given, as one burst of the keyboard, without
+// waiting on anything after (a modifier may go up before the key it was held for, as fingers do).
+void SendInputKeys(std::initializer_list<std::pair<WORD, bool>> keys);
 // Characters typed on the keyboard one key each, Shift where the character needs it.
 void SendInputText(const std::string& text);
 void SendInputClick(TPoint screenPoint);

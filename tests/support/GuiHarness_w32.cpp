@@ -161,15 +161,25 @@ void TypeText(TWinControl& control, const std::string& text) {
   PumpUntilIdle();
 }
 
-void SendInputKey(WORD key, TShiftState shift) {
+namespace {
+void SendKeyInputs(const std::vector<std::pair<WORD, bool>>& keys) {
   std::vector<INPUT> in;
-  auto add = [&](WORD vk, bool up) {
+  for (const auto& [vk, up] : keys) {
     INPUT i{};
     i.type = INPUT_KEYBOARD;
     i.ki.wVk = vk;
     i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     in.push_back(i);
-  };
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+}  // namespace
+
+void SendInputKeys(std::initializer_list<std::pair<WORD, bool>> keys) { SendKeyInputs({keys.begin(), keys.end()}); }
+
+void SendInputKey(WORD key, TShiftState shift) {
+  std::vector<std::pair<WORD, bool>> keys;
+  auto add = [&](WORD vk, bool up) { keys.emplace_back(vk, up); };
   if (shift & ssCtrl) add(VK_CONTROL, false);
   if (shift & ssShift) add(VK_SHIFT, false);
   if (shift & ssAlt) add(VK_MENU, false);
@@ -178,7 +188,7 @@ void SendInputKey(WORD key, TShiftState shift) {
   if (shift & ssAlt) add(VK_MENU, true);
   if (shift & ssShift) add(VK_SHIFT, true);
   if (shift & ssCtrl) add(VK_CONTROL, true);
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  SendKeyInputs(keys);
   PumpUntilIdle();
 }
 
