@@ -739,6 +739,16 @@ TEST_F(StyleMemoWindow, TheLastRuleOfASheetFoldsIntoOneRow) {
     EXPECT_EQ(Folds(), c.fold == CollapseAll ? 2u : 1u);
     gui::CaptureToFile(*form, "style-memo-last-rule-folded");
   }
+    // Backspace takes the typed character and nothing more: no line end comes in its place, and
+    // Delete before a character typed there does the same.
+    gui::PressKey(*memo, VK_BACK);
+    EXPECT_EQ(Stored(), c.folded);
+    EXPECT_EQ(memo->CaretOffset(), memo->Model().TextLength());
+    Type("q");
+    gui::PressKey(*memo, VK_LEFT);
+    gui::PressKey(*memo, VK_DELETE);
+    EXPECT_EQ(Stored(), c.folded);
+    EXPECT_EQ(Folds(), c.fold == CollapseAll ? 2u : 1u);
 }
 
 // A line too long for one row (a sheet written on one line) is cut into rows, and a fold is never
