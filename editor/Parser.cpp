@@ -1442,9 +1442,10 @@ namespace {
 // A statement among a rule's declarations that reaches "{" before ";" or "}" is a rule nested in it,
 // as CSS nesting reads it ("p {", ":hover {", "* {", "a, b {"). What strings, comments, escapes,
 // parentheses and brackets hold is passed over; a custom property ("--name: { }") is a declaration
-// whatever its value holds. Read from the statement's first character a piece of text at a time (a
-// line's, a row's); at most kMostAhead characters, past which the statement is taken for a
-// declaration (a value of data kilobytes long).
+// whatever its value holds, and so is one whose name a colon and a blank follow ("color: red"), which
+// no selector holds. Read from the statement's first character a piece of text at a time (a line's, a
+// row's); at most kMostAhead characters, past which the statement is taken for a declaration (a
+// value of data kilobytes long).
 class TRuleAheadScan {
 public:
   enum TAnswer : uint8_t { raGoingOn = 0, raRule = 1, raDeclaration = 2 };
@@ -1462,7 +1463,7 @@ private:
   // The characters that mean something outside strings and comments; the others are passed in runs.
   static constexpr std::array<bool, 256> kSpecial = [] {
     std::array<bool, 256> t{};
-    for (const char c : {'\\', '"', '\'', '/', '(', ')', '[', ']', '{', '}', ';'}) t[static_cast<uint8_t>(c)] = true;
+    for (const char c : {'\\', '"', '\'', '/', '(', ')', '[', ']', '{', '}', ';', ':'}) t[static_cast<uint8_t>(c)] = true;
     return t;
   }();
   TAnswer Scan(const char* text, int32_t& at, int32_t limit) {
@@ -1509,6 +1510,11 @@ private:
           continue;
         }
       }
+      // A colon followed by a blank or a line end, outside brackets, ends a declaration's name: no
+      // selector holds one (a pseudo-class's name follows its colon). The rest of a declaration is
+      // not read.
+      if (colon_ && (c == ' ' || c == '\t' || c == '\r')) return raDeclaration;
+      colon_ = false;
       switch (c) {
         case '\\': escape_ = true; break;
         case '"':
@@ -1527,6 +1533,7 @@ private:
           if (depth_ == 0) return raDeclaration;
           break;
         case '}': return raDeclaration;
+        case ':': colon_ = depth_ == 0; break;
         default:
           // A run of characters that mean nothing here.
           while (at < limit && !kSpecial[static_cast<uint8_t>(text[at])]) ++at;
@@ -1540,7 +1547,7 @@ private:
   int depth_ = 0;  // parentheses and brackets open
   int dashes_ = 0;  // of the statement's first two characters (2: its start is passed)
   char quote_ = 0;
-  bool comment_ = false, star_ = false, slash_ = false, escape_ = false;
+  bool comment_ = false, star_ = false, slash_ = false, escape_ = false, colon_ = false;
 };
 
 }  // namespace

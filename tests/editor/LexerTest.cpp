@@ -139,6 +139,9 @@ TEST_F(Lexer, NestedRulesAreSelectorsAndBlocksOfDeclarations) {
                                 close}},
       {"p{--x:{a:b}}", {{ctkSelector, "p"}, open, {ctkUnknownProperty, "--x"}, colon, {ctkValue, "a"},
                         {ctkValue, "b"}, close}},
+      // A name, a colon and a blank begin a declaration, which no selector does: its value is not read.
+      {"p{q: r{a:1}}", {{ctkSelector, "p"}, open, {ctkUnknownProperty, "q"}, colon, {ctkValue, "r"}, {ctkValue, "a"},
+                        one, close}},
       {"p{& q;a:1}", {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "q"}, {ctkNestedEnd, ";"}, a,
                       colon, one, close}},
       {"p{& q}r{}", {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "q"}, close,
