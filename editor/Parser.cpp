@@ -31,6 +31,12 @@ const TSet256& DigitSet() {
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The state set a token leaves: its removed states taken out, its added ones put in.
+[[gnu::always_inline]] inline void StepStates(TSet256& states, const TTokenInfo& info) {
+  for (size_t i = 0; i < states.Bits.size(); ++i)
+    states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info.Removed.Bits[i]) | info.Added.Bits[i]);
+}
+
 // Moves the stream to a position. The lexer mostly steps back a few characters to where a token or
 // a tried match began, within the line node the stream stands in: that costs no walk over nodes.
 [[gnu::always_inline]] inline void SeekTo(TEdStream& s, int32_t p) {
@@ -390,6 +396,15 @@ int16_t TSourceMemoParser::SelectStateTable(const TSet256& states) const {
   return -1;
 }
 
+void TSourceMemoParser::SetStepStates(TStateStep& step, const TSet256& from, const TTokenInfo& info) const {
+  TSet256 after = from;
+  StepStates(after, info);
+  if (after == from) return;
+  step.Changes = true;
+  step.States = after;
+  step.Table = SelectStateTable(after);
+}
+
 TLexState TSourceMemoParser::StartState(int state) const {
   const TSet256& start = tables_.LineStart[static_cast<uint8_t>(state)];
   TLexState st;
@@ -587,16 +602,7 @@ const TFastStart& TSourceMemoParser::FastStartIn(const TPlainStopsEntry& entry, 
       TStateStep step;
       const TTokenInfo* info = tables_.Infos[kind].get();
       step.Valid = info && StatesMeet(info->Valid, states);
-      if (step.Valid) {
-        TSet256 after = states;
-        for (size_t i = 0; i < after.Bits.size(); ++i)
-          after.Bits[i] = static_cast<uint8_t>((after.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
-        if (!(after == states)) {
-          step.Changes = true;
-          step.States = after;
-          step.Table = SelectStateTable(after);
-        }
-      }
+      if (step.Valid) SetStepStates(step, states, *info);
       entry.Steps.push_back(step);
       return static_cast<uint8_t>(entry.Steps.size() - 1);
     };
@@ -622,16 +628,7 @@ const TFastStart& TSourceMemoParser::FastStartIn(const TPlainStopsEntry& entry, 
     step.Valid = !info || StatesMeet(info->Valid, states);
     if (info && step.Valid) {
       step.ClearsTrigger = true;
-      if (!info->KeepsState) {
-        TSet256 after = states;
-        for (size_t i = 0; i < after.Bits.size(); ++i)
-          after.Bits[i] = static_cast<uint8_t>((after.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
-        if (!(after == states)) {
-          step.Changes = true;
-          step.States = after;
-          step.Table = SelectStateTable(after);
-        }
-      }
+      if (!info->KeepsState) SetStepStates(step, states, *info);
     }
     fast.How = fsStep;
     fast.Sets = static_cast<uint8_t>(entry.Steps.size());
@@ -1048,10 +1045,7 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
         pop();
       else if (info->StackOps & tsPushBefore)
         state.Stack.Push(states, blocks);
-      if (!info->KeepsState) {
-        for (size_t i = 0; i < states.Bits.size(); ++i)
-          states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
-      }
+      if (!info->KeepsState) StepStates(states, *info);
       if (info->StackOps & tsPopAfter)
         pop();
       else if (info->StackOps & tsPushAfter)
@@ -1236,8 +1230,7 @@ bool TSourceMemoParser::TakeSwitch(const TExtraRule& rule, TEdStream& s, TLexSta
   const TTokenInfo* info = kind < tables_.Infos.size() ? tables_.Infos[kind].get() : nullptr;
   if (!info || !StatesMeet(info->Valid, state.States)) return false;
   TSet256 states = state.States;
-  for (size_t i = 0; i < states.Bits.size(); ++i)
-    states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
+  StepStates(states, *info);
   if (states == state.States) return false;
   SetStates(state, states);
   return true;

@@ -135,6 +135,7 @@ struct TStackKeep {
 class TSourceMemoParser;
 struct TPlainStopsEntry;
 struct TFastStart;
+struct TStateStep;
 class TPlainStops;
 
 // What a parser tells the editors that use it. Registering is separate from lexing: lexing
@@ -309,6 +310,9 @@ private:
   // Sets the state set and chooses the token table for it.
   void SetStates(TLexState& state, const TSet256& states) const;
   int16_t SelectStateTable(const TSet256& states) const;
+  // A step's state set and table: the set a token of the info leaves from the given one, where it
+  // changes it.
+  void SetStepStates(TStateStep& step, const TSet256& from, const TTokenInfo& info) const;
   // A handler by number; an id outside the table never matches.
   bool CallHandler(const TCharMatch& m, int number, TEdStream& s, int32_t& len, uint8_t* kind) const;
   bool CallHandler(uint8_t handlerKind, int32_t id, int number, TEdStream& s, int32_t& len, uint8_t* kind) const;
