@@ -431,9 +431,12 @@ int32_t TMemoModel::ReplaceSelection(std::string_view text) {
     text = withFill;
     InVirtualSpace = false;
   }
-  if (end > start && end >= FStore->TextLength() && start > 0 && InCollapsedRegion(start - 1)) {
+  if (end > start && end >= FStore->TextLength() && start > 0 && InCollapsedRegion(start - 1) &&
+      StoredRange(*FStore, start - 1, 1).front() != kLineEnd) {
     // The text after a collapsed region is replaced up to the end: a line end goes on first, so the
-    // region's last line keeps one and the new text does not run on into the folded lines.
+    // region's last line keeps one and the new text does not run on into the folded lines. A region
+    // that ends with its line end (a folded last rule) keeps it: the text then ends there, as it did
+    // before the text after it was typed.
     const TUndoSelection kept = Selection();
     FDoc->Insert(FStore->TextLength(), std::string_view("\r", 1));
     SetSelectionQuiet(kept.Anchor, kept.Caret);

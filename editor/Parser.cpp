@@ -1,6 +1,7 @@
 #include "editor/Parser.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -14,8 +15,9 @@ namespace {
 
 constexpr int sidVersionError = 4129;
 constexpr int kInvalidTriggerToken = 61105;
-constexpr int kHandlerCount = 14;
+constexpr int kHandlerCount = 15;
 constexpr int kDigitsHandler = 9;  // HDigits in the handler table
+constexpr int kRuleAheadHandler = 14;  // HRuleAhead
 
 const TSet256& DigitSet() {
   static const TSet256 digits = [] {
@@ -28,6 +30,12 @@ const TSet256& DigitSet() {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The state set a token leaves: its removed states taken out, its added ones put in.
+[[gnu::always_inline]] inline void StepStates(TSet256& states, const TTokenInfo& info) {
+  for (size_t i = 0; i < states.Bits.size(); ++i)
+    states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info.Removed.Bits[i]) | info.Added.Bits[i]);
+}
 
 // Moves the stream to a position. The lexer mostly steps back a few characters to where a token or
 // a tried match began, within the line node the stream stands in: that costs no walk over nodes.
@@ -334,7 +342,8 @@ bool TRTStack::operator==(const TRTStack& other) const {
   return true;
 }
 
-const std::array<TSourceMemoParser::THandler, 14> TSourceMemoParser::kHandlers = {
+// Numbers 0 to 13 as every scheme numbers them; 14 is the style sheets' look ahead at a statement.
+const std::array<TSourceMemoParser::THandler, 15> TSourceMemoParser::kHandlers = {
     &TSourceMemoParser::HSingleQuoteBody, &TSourceMemoParser::HUrl,
     &TSourceMemoParser::HLineRest,        &TSourceMemoParser::HIdentifier,
     &TSourceMemoParser::HNumber,          &TSourceMemoParser::HSingleQuoted,
@@ -342,6 +351,7 @@ const std::array<TSourceMemoParser::THandler, 14> TSourceMemoParser::kHandlers =
     &TSourceMemoParser::HSignedNumber,    &TSourceMemoParser::HDigits,
     &TSourceMemoParser::HEmail,           &TSourceMemoParser::HDoubleQuoted,
     &TSourceMemoParser::HToCommentClose,  &TSourceMemoParser::HSingleQuotedEsc,
+    &TSourceMemoParser::HRuleAhead,
 };
 
 TSourceMemoParser::TSourceMemoParser(TComponent* owner)
@@ -386,6 +396,15 @@ int16_t TSourceMemoParser::SelectStateTable(const TSet256& states) const {
   return -1;
 }
 
+void TSourceMemoParser::SetStepStates(TStateStep& step, const TSet256& from, const TTokenInfo& info) const {
+  TSet256 after = from;
+  StepStates(after, info);
+  if (after == from) return;
+  step.Changes = true;
+  step.States = after;
+  step.Table = SelectStateTable(after);
+}
+
 TLexState TSourceMemoParser::StartState(int state) const {
   const TSet256& start = tables_.LineStart[static_cast<uint8_t>(state)];
   TLexState st;
@@ -400,6 +419,17 @@ const TSet256& TSourceMemoParser::KeywordStarts() const {
   if (keywordStarts_.Scheme != scheme || keywordStarts_.Settings != settings) {
     keywordStarts_.Starts = tables_.Keywords->Starts();
     if (settingsKeywords) keywordStarts_.Starts |= settingsKeywords->Starts();
+    // The characters where a switch of the state set is tried are no plain text to the callers
+    // either. (The tables' switches change only with the scheme's keyword table, which is made anew
+    // whenever the tables are.)
+    for (const auto& table : tables_.StateTables)
+      if (table)
+        for (const TExtraRule& rule : table->Extra) {
+          const int group = rule.Rule.Start.Group;
+          if (rule.First != kExtraSwitch || group < 0 || group >= tables_.Groups.Count()) continue;
+          for (unsigned c = 0; c < 256; ++c)
+            if (tables_.Groups.Get(group).Has(static_cast<uint8_t>(c))) keywordStarts_.Starts.Include(c);
+        }
     keywordStarts_.Scheme = scheme;
     keywordStarts_.Settings = settings;
   }
@@ -542,10 +572,12 @@ void TSourceMemoParser::PlainStopsIn(const TLexState& state, TPlainStopsEntry& e
     // How the others are read is worked out when first met (FastStartIn): a re-scan after a key
     // meets a few of them only.
     entry.Fast[u] = TFastStart();
-    if (!(rule && StatesMeet(rule->States, state.States)) && !schemeStart &&
+    // A character where a switch is tried is the lexer's (FastStartIn), punctuation too.
+    const bool switches = SwitchAt(state.Table, state.States, static_cast<uint8_t>(u)) != nullptr;
+    if (!(rule && StatesMeet(rule->States, state.States)) && !schemeStart && !switches &&
         !(settingsKeywords && settingsKeywords->MayStartIn(c, state.States, caseSensitive_)))
       entry.Fast[u].How = fsText;
-    if (schemeStart) {
+    if (schemeStart && !switches) {
       const TKeywordEnd* whole = keywords.WholeAt(c, state.States, keywords.CaseSensitive());
       if (whole && !tables_.EndRules[whole->Kind]) entry.Wholes[u] = whole;
     }
@@ -560,6 +592,25 @@ const TFastStart& TSourceMemoParser::FastStartIn(const TPlainStopsEntry& entry, 
   fast.Rule = fsLexer;
   const char c = static_cast<char>(u);
   const TSet256& states = entry.States;
+  if (const TExtraRule* rule = SwitchAt(entry.Table, states, u)) {
+    // The look ahead at a statement is read from the line's text, and its two steps worked out for
+    // the state set once; any other switch is the lexer's.
+    const TCharMatch& start = rule->Rule.Start;
+    if (!start.HasHandler || start.HandlerKind != 0 || start.HandlerId - 7 != kRuleAheadHandler || rule->Second > 255)
+      return fast;
+    const auto stepOf = [&](unsigned kind) {
+      TStateStep step;
+      const TTokenInfo* info = tables_.Infos[kind].get();
+      step.Valid = info && StatesMeet(info->Valid, states);
+      if (step.Valid) SetStepStates(step, states, *info);
+      entry.Steps.push_back(step);
+      return static_cast<uint8_t>(entry.Steps.size() - 1);
+    };
+    fast.How = fsSwitch;
+    fast.Sets = stepOf(rule->Rule.Kind);
+    fast.Rule = stepOf(rule->Second);
+    return fast;
+  }
   const TTokenRules& rules = entry.Table >= 0 ? tables_.StateTables[static_cast<size_t>(entry.Table)]->Rules
                                               : tables_.DefaultTable;
   const TTokenRule* rule = rules[u].get();
@@ -577,16 +628,7 @@ const TFastStart& TSourceMemoParser::FastStartIn(const TPlainStopsEntry& entry, 
     step.Valid = !info || StatesMeet(info->Valid, states);
     if (info && step.Valid) {
       step.ClearsTrigger = true;
-      if (!info->KeepsState) {
-        TSet256 after = states;
-        for (size_t i = 0; i < after.Bits.size(); ++i)
-          after.Bits[i] = static_cast<uint8_t>((after.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
-        if (!(after == states)) {
-          step.Changes = true;
-          step.States = after;
-          step.Table = SelectStateTable(after);
-        }
-      }
+      if (!info->KeepsState) SetStepStates(step, states, *info);
     }
     fast.How = fsStep;
     fast.Sets = static_cast<uint8_t>(entry.Steps.size());
@@ -1003,10 +1045,7 @@ bool TSourceMemoParser::Extend(const TCharMatch& m, const TTokenTerminator& t, b
         pop();
       else if (info->StackOps & tsPushBefore)
         state.Stack.Push(states, blocks);
-      if (!info->KeepsState) {
-        for (size_t i = 0; i < states.Bits.size(); ++i)
-          states.Bits[i] = static_cast<uint8_t>((states.Bits[i] & ~info->Removed.Bits[i]) | info->Added.Bits[i]);
-      }
+      if (!info->KeepsState) StepStates(states, *info);
       if (info->StackOps & tsPopAfter)
         pop();
       else if (info->StackOps & tsPushAfter)
@@ -1040,6 +1079,18 @@ uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state,
   const char c = s.Peek();
   const uint8_t uc = static_cast<uint8_t>(c);
   if (state.Table == -2) state.Table = SelectStateTable(state.States);
+  // A switch of the state set is tried before the token is read, once: the token is read in the set
+  // it reaches.
+  if (state.Table >= 0) {
+    const TStateTable* own = tables_.StateTables[static_cast<size_t>(state.Table)].get();
+    if (own && !own->Extra.empty()) [[unlikely]] {
+      // (Most tokens of the table's states are read where no switch applies: past a statement's start.)
+      bool maybe = false;
+      for (const TExtraRule& rule : own->Extra) maybe = maybe || StatesMeet(rule.Rule.States, state.States);
+      if (maybe)
+        if (const TExtraRule* rule = SwitchAt(state.Table, state.States, uc)) TakeSwitch(*rule, s, state);
+    }
+  }
 
   // The table is looked up by state each time: the tables may have been rebuilt since.
   const TStateTable* table = state.Table >= 0 ? tables_.StateTables[static_cast<size_t>(state.Table)].get() : nullptr;
@@ -1151,6 +1202,38 @@ uint8_t TSourceMemoParser::Lex(TEdStream& s, TTokenRec& token, TLexState& state,
   token.Length = len;
   token.KeywordCase = keyword ? keyword->Case : 0;
   return kind;
+}
+
+const TExtraRule* TSourceMemoParser::SwitchAt(int16_t table, const TSet256& states, uint8_t c) const {
+  if (table < 0) return nullptr;
+  const TStateTable* own = tables_.StateTables[static_cast<size_t>(table)].get();
+  if (!own) return nullptr;
+  for (const TExtraRule& rule : own->Extra) {
+    if (rule.First != kExtraSwitch || !StatesMeet(rule.Rule.States, states)) continue;
+    // The groups come from a stored scheme: an index outside them matches nothing.
+    const int group = rule.Rule.Start.Group;
+    if (group >= 0 && group < tables_.Groups.Count() && tables_.Groups.Get(group).Has(c)) return &rule;
+  }
+  return nullptr;
+}
+
+bool TSourceMemoParser::TakeSwitch(const TExtraRule& rule, TEdStream& s, TLexState& state) const {
+  bool yes = true;
+  if (rule.Rule.Start.HasHandler) {
+    const int32_t p0 = s.GetPosition();
+    int32_t len = 0;
+    uint8_t kind = rule.Rule.Kind;
+    yes = CallHandler(rule.Rule.Start, rule.Rule.Start.HandlerId - 7, s, len, &kind);
+    SeekTo(s, p0);
+  }
+  const unsigned kind = yes ? rule.Rule.Kind : rule.Second;
+  const TTokenInfo* info = kind < tables_.Infos.size() ? tables_.Infos[kind].get() : nullptr;
+  if (!info || !StatesMeet(info->Valid, state.States)) return false;
+  TSet256 states = state.States;
+  StepStates(states, *info);
+  if (states == state.States) return false;
+  SetStates(state, states);
+  return true;
 }
 
 // --- Built-in handlers --------------------------------------------------------------------------
@@ -1345,6 +1428,145 @@ bool TSourceMemoParser::HToCommentClose(TEdStream& s, int32_t& len) const {
   }
   len += taken;
   return taken > 0;
+}
+
+namespace {
+
+// A statement among a rule's declarations that reaches "{" before ";" or "}" is a rule nested in it,
+// as CSS nesting reads it ("p {", ":hover {", "* {", "a, b {"). What strings, comments, escapes,
+// parentheses and brackets hold is passed over; a custom property ("--name: { }") is a declaration
+// whatever its value holds, and so is one whose name a colon and a blank follow ("color: red"), which
+// no selector holds. Read from the statement's first character a piece of text at a time (a line's, a
+// row's); at most kMostAhead characters, past which the statement is taken for a declaration (a
+// value of data kilobytes long).
+class TRuleAheadScan {
+public:
+  enum TAnswer : uint8_t { raGoingOn = 0, raRule = 1, raDeclaration = 2 };
+  static constexpr int32_t kMostAhead = 8192;
+  // Reads text[at] up to the limit, or up to the character that decides (at then stands after it).
+  TAnswer Read(const char* text, int32_t& at, int32_t limit) {
+    limit = std::min(limit, at + (kMostAhead - read_));
+    const int32_t from = at;
+    const TAnswer answer = Scan(text, at, limit);
+    read_ += at - from;
+    return answer == raGoingOn && read_ >= kMostAhead ? raDeclaration : answer;
+  }
+
+private:
+  // The characters that mean something outside strings and comments; the others are passed in runs.
+  static constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {'\\', '"', '\'', '/', '(', ')', '[', ']', '{', '}', ';', ':'}) t[static_cast<uint8_t>(c)] = true;
+    return t;
+  }();
+  TAnswer Scan(const char* text, int32_t& at, int32_t limit) {
+    while (at < limit) {
+      if (dashes_ < 2) {
+        // "--" begins a custom property: a declaration whatever its value holds.
+        if (text[at] == '-') {
+          ++at;
+          if (dashes_++ == 1) return raDeclaration;
+          continue;
+        }
+        dashes_ = 2;
+      }
+      if (comment_ && !star_) {
+        while (at < limit && text[at] != '*') ++at;
+        if (at == limit) break;
+      } else if (quote_ && !escape_) {
+        while (at < limit && text[at] != quote_ && text[at] != '\\' && text[at] != '\r') ++at;
+        if (at == limit) break;
+      }
+      const char c = text[at++];
+      if (comment_) {
+        if (star_ && c == '/') comment_ = false;
+        star_ = c == '*';
+        continue;
+      }
+      if (quote_) {
+        // A string ends at its quote, or where its line ends; a backslash takes the character after
+        // it, a line end too (a string continued on the next line, as CSS reads it).
+        if (escape_) escape_ = false;
+        else if (c == quote_ || c == '\r') quote_ = 0;
+        else escape_ = c == '\\';
+        continue;
+      }
+      if (escape_) {
+        escape_ = false;
+        continue;
+      }
+      if (slash_) {
+        slash_ = false;
+        if (c == '*') {
+          comment_ = true;
+          star_ = false;
+          continue;
+        }
+      }
+      // A colon followed by a blank or a line end, outside brackets, ends a declaration's name: no
+      // selector holds one (a pseudo-class's name follows its colon). The rest of a declaration is
+      // not read.
+      if (colon_ && (c == ' ' || c == '\t' || c == '\r')) return raDeclaration;
+      colon_ = false;
+      switch (c) {
+        case '\\': escape_ = true; break;
+        case '"':
+        case '\'': quote_ = c; break;
+        case '/': slash_ = true; break;
+        case '(':
+        case '[': ++depth_; break;
+        case ')':
+        case ']':
+          if (depth_ > 0) --depth_;
+          break;
+        case '{':
+          if (depth_ == 0) return raRule;
+          break;
+        case ';':
+          if (depth_ == 0) return raDeclaration;
+          break;
+        case '}': return raDeclaration;
+        case ':': colon_ = depth_ == 0; break;
+        default:
+          // A run of characters that mean nothing here.
+          while (at < limit && !kSpecial[static_cast<uint8_t>(text[at])]) ++at;
+          break;
+      }
+    }
+    return raGoingOn;
+  }
+
+  int32_t read_ = 0;
+  int depth_ = 0;  // parentheses and brackets open
+  int dashes_ = 0;  // of the statement's first two characters (2: its start is passed)
+  char quote_ = 0;
+  bool comment_ = false, star_ = false, slash_ = false, escape_ = false, colon_ = false;
+};
+
+}  // namespace
+
+bool TSourceMemoParser::HRuleAhead(TEdStream& s, int32_t& len) const {
+  (void)len;  // takes nothing
+  // Straight over the lines' text. The stream is left after the character that decided (or at the
+  // end of the text), so that a re-scan knows how far the lexing read.
+  TRuleAheadScan scan;
+  const int32_t total = s.StreamSize();
+  int32_t position = s.GetPosition();
+  int32_t offset = s.NodeOffset();
+  TRuleAheadScan::TAnswer answer = TRuleAheadScan::raGoingOn;
+  for (const TLineNode* node = s.Node(); node && position < total && answer == TRuleAheadScan::raGoingOn;
+       node = node->Next(), offset = 0) {
+    const int32_t from = offset;
+    answer = scan.Read(node->Text.get(), offset, std::min(node->Length, from + (total - position)));
+    position += offset - from;
+  }
+  SeekTo(s, position);
+  return answer == TRuleAheadScan::raRule;
+}
+
+uint8_t TSourceMemoParser::RuleAheadWithin(const char* text, int32_t at, int32_t limit) {
+  TRuleAheadScan scan;
+  return scan.Read(text, at, limit);
 }
 
 // --- Document helpers ---------------------------------------------------------------------------

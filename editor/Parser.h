@@ -135,6 +135,7 @@ struct TStackKeep {
 class TSourceMemoParser;
 struct TPlainStopsEntry;
 struct TFastStart;
+struct TStateStep;
 class TPlainStops;
 
 // What a parser tells the editors that use it. Registering is separate from lexing: lexing
@@ -232,6 +233,9 @@ public:
   // the continuation it starts. False, the state as it was, when the kind is not valid in the states:
   // its first character is then plain text.
   bool ApplyKind(uint8_t kind, int32_t end, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
+  // What the look ahead of a switch (built-in handler 14) answers from text[at], read no further
+  // than the limit: 1 yes, 2 no, 0 when the text beyond the limit would decide.
+  static uint8_t RuleAheadWithin(const char* text, int32_t at, int32_t limit);
   // The character starts no token rule and no keyword in the state (whose table is chosen): it is
   // plain text of its own, and the state stays as it is.
   bool Plain(uint8_t c, const TLexState& state, const TSet256& keywordStarts) const {
@@ -296,7 +300,7 @@ protected:
 
 private:
   using THandler = bool (TSourceMemoParser::*)(TEdStream&, int32_t&) const;
-  static const std::array<THandler, 14> kHandlers;
+  static const std::array<THandler, 15> kHandlers;
 
   // LexToken, keeping the stack as it was when the token changes it and keep is given.
   uint8_t Lex(TEdStream& s, TTokenRec& token, TLexState& state, TStackKeep* keep, TRTStack::TBlocks* blocks) const;
@@ -306,6 +310,9 @@ private:
   // Sets the state set and chooses the token table for it.
   void SetStates(TLexState& state, const TSet256& states) const;
   int16_t SelectStateTable(const TSet256& states) const;
+  // A step's state set and table: the set a token of the info leaves from the given one, where it
+  // changes it.
+  void SetStepStates(TStateStep& step, const TSet256& from, const TTokenInfo& info) const;
   // A handler by number; an id outside the table never matches.
   bool CallHandler(const TCharMatch& m, int number, TEdStream& s, int32_t& len, uint8_t* kind) const;
   bool CallHandler(uint8_t handlerKind, int32_t id, int number, TEdStream& s, int32_t& len, uint8_t* kind) const;
@@ -326,7 +333,13 @@ private:
   bool HEmail(TEdStream& s, int32_t& len) const;
   bool HDoubleQuoted(TEdStream& s, int32_t& len) const;
   bool HToCommentClose(TEdStream& s, int32_t& len) const;
+  bool HRuleAhead(TEdStream& s, int32_t& len) const;
   bool HQuotedEsc(TEdStream& s, int32_t& len, char quote) const;
+  // The switch of the table (kExtraSwitch) that is tried at the character in the states; none.
+  const TExtraRule* SwitchAt(int16_t table, const TSet256& states, uint8_t c) const;
+  // Tries the switch at the stream's position (which it leaves there) and takes its step of the
+  // state set; true when the set changed.
+  bool TakeSwitch(const TExtraRule& rule, TEdStream& s, TLexState& state) const;
 
   TSchemeTables tables_;
   std::unique_ptr<TSM_Settings> settings_;
@@ -384,6 +397,8 @@ enum : uint8_t {
   fsQuoted,     // a string's rule: up to its closing quote (Sets holds it) or the line end, escapes taken
   fsWalk,       // the keyword walks (the scheme's, then the settings'), then Rule as above when none matched
   fsStep,       // punctuation that leaves the stack as it is: its step of the state, by index (Sets)
+  fsSwitch,     // the state's switch, a look at the statement ahead (RuleAheadWithin): its steps of
+                // the state by index, Sets when it answers yes, Rule when no; the token follows
 };
 // All zero (TFastStart()): not worked out yet. (No member initializers: a run's table of entries is
 // made on the stack for every re-scan, and filled only as state sets are met.)
@@ -641,6 +656,19 @@ void LexLineIn(const TCustomSourceMemoParser& parser, const TTextStore& store, c
               onToken(uint8_t{0}, nodeStart + o, int32_t{1});
               ++o;
             } while (o < length && inState->Fast[static_cast<uint8_t>(text[o])].How == fsText);
+            continue;
+          }
+          if (fast.How == fsSwitch) {
+            // A switch decided from the line's own text (else the lexer decides it): the state set
+            // takes its step, and the character is read again in the set it reached.
+            const uint8_t answer = TSourceMemoParser::RuleAheadWithin(text, o, length);
+            if (answer == 0) break;
+            const uint8_t stepIndex = answer == 1 ? fast.Sets : fast.Rule;
+            const TStateStep& step = inState->Steps[stepIndex];
+            if (!step.Valid || !step.Changes) break;
+            state.States = step.States;
+            state.Table = step.Table;
+            inState = &plainStopsOfRun->AfterStep(*known, *inState, stepIndex, state);
             continue;
           }
           if (const TKeywordEnd* whole = inState->Wholes[u]) {

@@ -235,9 +235,12 @@ int32_t TRescanner::Run(int32_t line, int32_t to, int32_t want, int32_t wantLast
                    &plainStops, &furthest);
     reached = std::max(reached, line);
     if (furthest >= lineEnd) {
-      // Past the line's end: most often the next line's first character, looked at.
+      // Past the line's end: most often the next line's first character, looked at. Reading to the
+      // end of the text reads into what is added there too (a statement looked at to its end): that
+      // counts as the line after the last one, where added text begins.
       const TLineNode* after = node->Next();
-      const int32_t row = !after                              ? line
+      const int32_t row = furthest >= FStore->TextLength()      ? FStore->NodeCount()
+                          : !after                              ? line
                           : furthest < lineEnd + after->Length ? line + 1
                                                                : std::min(FStore->LineOf(furthest), FStore->NodeCount() - 1);
       reached = std::max(reached, row);

@@ -651,23 +651,54 @@ int32_t CollapseAllRules(TTextDocument& doc, bool blankLines) {
   return folded;
 }
 
-namespace {
-
-// The selector on the node goes on to its rule's "{": the node holds that "{", or the first character
-// after it other than blanks and line ends is one. A line of a selector list that goes on below
-// (after its comma) is no rule's head: its rule folds from the line its "{" follows.
-bool SelectorReachesBrace(const TLineNode* node, const uint8_t* tokens) {
-  for (int32_t i = 0; i < node->Length; ++i)
-    if (tokens[i] == ctkOpenBrace) return true;
-  // A long run of blank lines is not walked to its end: what follows it is no longer this line's.
-  int32_t budget = 4096;
-  for (const TLineNode* n = node->Next(); n && budget > 0; n = n->Next()) {
-    for (const char c : n->View()) {
-      if (c != ' ' && c != '\t' && c != kLineEnd) return c == '{';
-      if (--budget == 0) return false;
+int32_t BraceAfterLine(const TLineNode* node) {
+  if (!node) return -1;
+  // A comment left open on the line goes on below it.
+  bool comment = false;
+  const std::string_view line = node->View();
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    if (!comment && line[i] == '/' && line[i + 1] == '*') comment = true, ++i;
+    else if (comment && line[i] == '*' && line[i + 1] == '/') comment = false, ++i;
+  }
+  // A long run of blank lines or comments is not walked to its end: what follows it is no longer
+  // this line's.
+  int32_t budget = 4096, distance = 0;
+  for (const TLineNode* n = node->Next(); n; n = n->Next()) {
+    const std::string_view text = n->View();
+    for (size_t i = 0; i < text.size(); ++i, ++distance) {
+      if (--budget == 0) return -1;
+      const char c = text[i];
+      const bool pair = i + 1 < text.size();
+      if (comment) {
+        if (c == '*' && pair && text[i + 1] == '/') comment = false, ++i, ++distance;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == kLineEnd) continue;
+      if (c == '/' && pair && text[i + 1] == '*') {
+        comment = true, ++i, ++distance;
+        continue;
+      }
+      return c == kRuleOpenBrace ? distance : -1;
     }
   }
-  return false;
+  return -1;
+}
+
+namespace {
+
+// A rule's head begins with one of these (after blanks and class dots): a selector's name, or the
+// mark that begins a rule nested in a rule's declarations.
+bool HeadKind(uint8_t kind) {
+  return kind == ctkSelector || kind == ctkNestingSelector || kind == ctkNestedDot || kind == ctkNestedMark;
+}
+
+// The selector on the node goes on to its rule's "{": the node holds that "{", or the first character
+// after it other than blanks, line ends and comments is one. A line of a selector list that goes on
+// below (after its comma) is no rule's head: its rule folds from the line its "{" follows.
+bool SelectorReachesBrace(const TLineNode* node, const uint8_t* tokens) {
+  for (int32_t i = 0; i < node->Length; ++i)
+    if (tokens[i] == ctkOpenBrace || tokens[i] == ctkNestedOpen) return true;
+  return BraceAfterLine(node) >= 0;
 }
 
 }  // namespace
@@ -675,13 +706,19 @@ bool SelectorReachesBrace(const TLineNode* node, const uint8_t* tokens) {
 bool IsCollapsibleRuleLine(const TLineNode* node, const uint8_t* tokens) {
   if (!node || !node->Text || !tokens || node->Length <= 0) return false;
   const int32_t n = std::min<int32_t>(node->Length, 51);
+  bool text = false;  // a selector of plain characters ("*") before the brace
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t kind = tokens[i];
-    if (kind == 0 || kind == ctkClassDot) continue;
-    if (kind != ctkSelector) return false;
-    const std::string_view text = node->View();
-    if (text.find('@') != std::string_view::npos) {
-      std::string lower(text);
+    if (kind == 0 || kind == ctkClassDot) {
+      const char c = node->Text[i];
+      text = text || (c != ' ' && c != '\t' && c != ';' && c != kLineEnd);
+      continue;
+    }
+    if (kind == ctkOpenBrace || kind == ctkNestedOpen) return text;
+    if (!HeadKind(kind)) return false;
+    const std::string_view line = node->View();
+    if (line.find('@') != std::string_view::npos) {
+      std::string lower(line);
       std::transform(lower.begin(), lower.end(), lower.begin(),
                      [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
       if (lower.find("@media") != std::string::npos) return false;

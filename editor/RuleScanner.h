@@ -150,11 +150,17 @@ TEdObjectItem* FoldRule(TTextDocument& doc, int32_t start, int32_t end, bool bla
 int32_t CollapseAllRules(TTextDocument& doc, bool blankLines);
 
 // The line starts a rule that can be folded: after blanks and class dots its first token is a
-// selector, it is not an "@media" line, and the selector goes on to the rule's "{" on this line or
-// right after it (of a selector list over several lines, only the last line is the head). The first
-// token is looked for in the first 51 characters; tokens are the line's token bytes (none: not
-// highlighted, never a rule line).
+// selector (or the "&", "." or mark that begins a rule nested in a rule, or its "{" after a selector
+// of plain characters such as "*"), it is not an "@media" line, and the selector goes on to the
+// rule's "{" on this line or right after it, past blanks and comments (of a selector list over
+// several lines, only the last line is the head). The first token is looked for in the first 51
+// characters; tokens are the line's token bytes (none: not highlighted, never a rule line).
 bool IsCollapsibleRuleLine(const TLineNode* node, const uint8_t* tokens);
+
+// The "{" that follows a line: the first character after the line's end that is no blank, line end
+// or comment (one left open on the line included), as its distance from the line's end; -1 when
+// that is no "{", or none comes within a few kilobytes.
+int32_t BraceAfterLine(const TLineNode* node);
 
 // The brace completion text: the text with its first "|" taken out, and where the "|" stood (-1:
 // none, the caret goes after the text).

@@ -57,6 +57,13 @@ struct TTokenInfo {
   uint8_t StackOps = 0;
 };
 
+// An extra rule of a state table. One whose First is kExtraSwitch is a switch of the state set,
+// tried before a token is read: where the token's first character is in the group of Rule.Start and
+// the current set meets Rule.States, the handler of Rule.Start looks at the text from there (taking
+// nothing); when it answers yes the set takes the step of Rule.Kind's state record, else that of the
+// record of the kind Second (0: none). The token is then read in the set so reached. The other forms
+// are stored and restored only.
+constexpr uint16_t kExtraSwitch = 1;
 struct TExtraRule {
   uint16_t First = 0, Second = 0;
   TTokenRule Rule;
@@ -64,7 +71,7 @@ struct TExtraRule {
 
 struct TStateTable {
   std::array<std::unique_ptr<TTokenRule>, 256> Rules;
-  std::vector<TExtraRule> Extra;  // stored and restored; the style-sheet scheme has none
+  std::vector<TExtraRule> Extra;  // stored and restored (the image repeats the list after every rule)
 };
 
 // Every character of Members maps to its state set; other characters map to the empty set.

@@ -97,13 +97,17 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   const TSet256 nested = TSet256::Of({cssNestedSelector});
   const TSet256 nestedPrelude = TSet256::Of({cssNestedPrelude});
   const TSet256 nestedHeads = TSet256::Of({cssNestedSelector, cssNestedPrelude});
+  // Where a statement among declarations begins: the switch at its first character decides what it is.
+  const TSet256 statementStart = TSet256::Of({cssStatementStart});
+  const TSet256 declarations = TSet256::Of({cssProperty, cssStatementStart});
   // A rule's "}" ends it from any of these, a nested selector left without its block too.
-  const TSet256 inRule = TSet256::Of({cssValue, cssProperty, cssNestedSelector, cssNestedPrelude});
+  const TSet256 inRule =
+      TSet256::Of({cssValue, cssProperty, cssNestedSelector, cssNestedPrelude, cssStatementStart});
   const TSet256 prelude = TSet256::Of({cssAtPrelude});
   const TSet256 inBlock = TSet256::Of({cssInBlock});
   const TSet256 blockOutside = TSet256::Of({cssOutsideRule, cssInBlock});
-  const TSet256 all = TSet256::Of(
-      {cssOutsideRule, cssValue, cssProperty, cssAtPrelude, cssInBlock, cssNestedSelector, cssNestedPrelude});
+  const TSet256 all = TSet256::Of({cssOutsideRule, cssValue, cssProperty, cssAtPrelude, cssInBlock, cssNestedSelector,
+                                   cssNestedPrelude, cssStatementStart});
 
   const TSM_CharGroup none;
   TSyntaxKeywords& kw = *t.Keywords;
@@ -231,11 +235,27 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   propertyStart.AddChar('-');
   AddStateRules(t, cssProperty, propertyStart, unknown);
 
+  // A statement that no declaration's start tells from a rule is looked at before its first token:
+  // one that reaches "{" before ";" or "}" is a nested rule (handler 14). Tried where a name, a
+  // pseudo-class, "*", a namespace's "|" or an escape begins it (those with a mark of their own,
+  // "&", ".", "#", ">"..., are rules anyway); blanks and comments before it leave it to come.
+  TSM_CharGroup statementChars = nameAfterDash;
+  for (const char c : {':', '*', '|', '\\'}) statementChars.AddChar(static_cast<uint8_t>(c));
+  TExtraRule ahead;
+  ahead.First = kExtraSwitch;
+  ahead.Second = ctkDeclarationAhead;
+  ahead.Rule.Start = HandlerStart(t.Group(statementChars), 21);
+  ahead.Rule.States = statementStart;
+  ahead.Rule.Kind = ctkRuleAhead;
+  t.StateTables[cssProperty]->Extra.push_back(ahead);
+  AddInfo(t, ctkRuleAhead, statementStart, declarations, nested);
+  AddInfo(t, ctkDeclarationAhead, statementStart, statementStart, {});
+
   // A rule or an at-rule keeps the set to return to on the stack; its closing token takes it back.
   // Without one (a text lexed from the middle) the closing token falls back to the top level.
-  AddInfo(t, ctkOpenBrace, outside, blockOutside, property, false, false, tsPushBefore);
-  AddInfo(t, ctkColon, property, property, value);
-  AddInfo(t, ctkSemicolon, value, value, property);
+  AddInfo(t, ctkOpenBrace, outside, blockOutside, declarations, false, false, tsPushBefore);
+  AddInfo(t, ctkColon, property, declarations, value);
+  AddInfo(t, ctkSemicolon, value, value, declarations);
   AddInfo(t, ctkCloseBrace, inRule, inRule, outside, false, false, tsPopAfter);
   AddInfo(t, ctkAtRule, outside, blockOutside, prelude, false, false, tsPushBefore);
   AddInfo(t, ctkBlockOpen, prelude, prelude, blockOutside);
@@ -244,12 +264,14 @@ void BuildStyleSheetTables(TSchemeTables& t) {
   AddInfo(t, ctkComment, all, {}, {}, true, true);
   // A nested rule's block keeps the rule's declarations to return to on the stack (they follow it);
   // its "}" is a rule's and takes them back. A ";" ends a nested selector that has no block.
-  AddInfo(t, ctkNestingSelector, TSet256::Of({cssProperty, cssNestedSelector}), property, nested);
-  AddInfo(t, ctkNestedDot, property, property, nested);
-  AddInfo(t, ctkNestedMark, property, property, nested);
-  AddInfo(t, ctkNestedAtRule, property, property, nestedPrelude);
-  AddInfo(t, ctkNestedOpen, opens, opens, property, false, false, tsPushAfter);
-  AddInfo(t, ctkNestedEnd, nestedHeads, nestedHeads, property);
+  AddInfo(t, ctkNestingSelector, TSet256::Of({cssProperty, cssNestedSelector}), declarations, nested);
+  AddInfo(t, ctkNestedDot, property, declarations, nested);
+  AddInfo(t, ctkNestedMark, property, declarations, nested);
+  AddInfo(t, ctkNestedAtRule, property, declarations, nestedPrelude);
+  TSet256 opened = opens;
+  opened.Include(cssStatementStart);
+  AddInfo(t, ctkNestedOpen, opens, opened, declarations, false, false, tsPushAfter);
+  AddInfo(t, ctkNestedEnd, nestedHeads, nestedHeads, declarations);
 
   t.FirstGlobal = TSet256::Of({ctkSelector, 29});
   t.SecondGlobal.Clear();

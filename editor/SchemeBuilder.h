@@ -12,11 +12,12 @@
 // of a conditional at-rule (@media, @supports...), whose rules are rules again; cssAtPrelude is
 // the text between such an at-rule's name and its block. The state stack holds the set to return
 // to at the end of a rule or block, so blocks nest to any depth.
-// Among a rule's declarations a statement that no declaration begins so ("&", ".", "#", "[", ">",
-// "+", "~", "@") is a nested rule (CSS nesting): cssNestedSelector is its selector, cssNestedPrelude
-// the text of an at-rule there. The "{" after either, or one where a declaration's name would end (a
-// nested rule whose selector reads like a property name, "p {"), opens a block of declarations
-// again; its "}" goes back to the declarations of the rule around it.
+// Among a rule's declarations a statement is a nested rule (CSS nesting) when it begins as no
+// declaration does ("&", ".", "#", "[", ">", "+", "~", "@"), or when it reaches "{" before ";" or "}"
+// ("p {", ":hover {", "* {"): a switch looks ahead at a statement's first character, in
+// cssStatementStart, which the set holds beside cssProperty until that character. cssNestedSelector
+// is a nested rule's selector, cssNestedPrelude the text of an at-rule there. The "{" after either
+// opens a block of declarations again; its "}" goes back to the declarations of the rule around it.
 enum : uint8_t {
   cssOutsideRule = 0,
   cssValue = 1,
@@ -25,6 +26,7 @@ enum : uint8_t {
   cssInBlock = 4,
   cssNestedSelector = 5,
   cssNestedPrelude = 6,
+  cssStatementStart = 7,
 };
 
 // Token kinds of the style-sheet scheme.
@@ -55,6 +57,10 @@ enum : uint8_t {
   ctkNestedOpen = 38,       // the "{" of a block inside a rule's block
   ctkNestedAtRule = 39,     // the name of an at-rule inside a rule's block
   ctkNestedEnd = 40,        // a ";" that ends a nested selector or at-rule without a block
+  // Steps of the state set that the switch at a statement's start takes (no token is of these kinds):
+  // a nested rule's selector begins, or a declaration does.
+  ctkRuleAhead = 41,
+  ctkDeclarationAhead = 42,
 };
 
 // The at-rules whose block holds rules rather than declarations.

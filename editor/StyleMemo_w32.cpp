@@ -573,23 +573,18 @@ TEdObjectItem* RegionStartingOn(const TTextStore& store, const TLineNode* node) 
 }
 
 // The fold of the rule whose head the line is: one that starts on the line or, where the "{" stands
-// first on a line below (a fold that leaves out the line breaks before it), one that starts there.
+// first on a line below (a fold that leaves out the line breaks before it, or comes after a comment),
+// one that starts there.
 TEdObjectItem* FoldOfRuleHead(const TTextStore& store, const TLineNode* node) {
   if (TEdObjectItem* region = RegionStartingOn(store, node)) return region;
   const TEdObjectCollection* regions = store.Regions();
   if (!node || !node->EndsLine() || !regions || regions->Items.Count() == 0) return nullptr;
-  int32_t at = store.NodeStart(node) + node->Length;
-  for (const TLineNode* n = node->Next(); n; n = n->Next()) {
-    for (const char c : n->View()) {
-      if (c == ' ' || c == '\t' || c == kLineEnd) {
-        ++at;
-        continue;
-      }
-      TEdObjectItem* region = c == '{' ? regions->Items.FindAt(at, false) : nullptr;
-      return region && region->Start() == at ? region : nullptr;
-    }
-  }
-  return nullptr;
+  const int32_t distance = BraceAfterLine(node);
+  if (distance < 0) return nullptr;
+  // The fold takes the blanks before its "{" (those after a comment between the head and the "{").
+  const int32_t lineEnd = store.NodeStart(node) + node->Length, at = lineEnd + distance;
+  TEdObjectItem* region = regions->Items.FindAt(at, false);
+  return region && region->Start() >= lineEnd && region->Start() <= at ? region : nullptr;
 }
 
 }  // namespace

@@ -50,6 +50,16 @@ bool EndsMatch(const TTextStore& store, int32_t position, std::string_view text)
   return end && end->Text[last - start] == text.back();
 }
 
+// A row continues a wrapped line exactly when the row before it ends without a line end: set again
+// for a row whose neighbour before it changed (rows taken out before it, or that row's end changed).
+void KeepRowMark(TLineNode* node) {
+  if (!node) return;
+  if (node->Prev() && !node->Prev()->EndsLine())
+    node->Flags |= lnfWrapped;
+  else
+    node->Flags &= static_cast<uint16_t>(~lnfWrapped);
+}
+
 }  // namespace
 
 std::string ToStoreLineEnds(std::string_view text) {
@@ -551,7 +561,10 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count) {
   }
   const int32_t extra = static_cast<int32_t>(b->Index() - a->Index()) + (join ? 1 : 0);
   if (content.empty()) {
+    // The row after them takes their place: the first row of its line now, when they were.
+    TLineNode* after = (join ? join : b)->Next();
     store_.RemoveNodes(key, a, extra + 1);
+    KeepRowMark(after);
     return;
   }
   if (extra > 0) store_.RemoveNodes(key, a->Next(), extra);
@@ -559,6 +572,7 @@ void TTextDocument::DeleteStored(int32_t position, int32_t count) {
   a->SetText(key, content, depths ? hidden.data() : nullptr);
   store_.NodeResized(key, a, a->Length - oldLength);
   UpdateHiddenState(store_, a, !wasInRegion);
+  KeepRowMark(a->Next());
 }
 
 TLineNode* TTextDocument::SplitNode(TLineNode* node, int32_t at) {
@@ -600,5 +614,6 @@ TLineNode* TTextDocument::JoinSegments(TLineNode* node) {
   node->SetText(key, text, hidden.data());
   store_.NodeResized(key, node, node->Length - oldLength);
   UpdateHiddenState(store_, node, !(node->Flags & lnfInRegion));
+  KeepRowMark(node);
   return node;
 }

@@ -59,6 +59,9 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
     while (old < starts.size() && starts[old].first < at) ++old;
     return old < starts.size() && starts[old].first == at ? starts[old].second : 0;
   };
+  // The first piece continues a wrapped line when the re-cut began at a row inside it. (A re-wrap of
+  // the whole text cuts every line from its start, while the rows before it are not linked yet.)
+  const bool firstContinues = !store_.InRows() && first->Prev() && !first->Prev()->EndsLine();
   auto fill = [&](TLineNode* n, int32_t piece, bool row = false) {
     const size_t from = static_cast<size_t>(pieces[static_cast<size_t>(piece)]);
     const size_t length = static_cast<size_t>(pieces[static_cast<size_t>(piece) + 1]) - from;
@@ -76,6 +79,10 @@ const std::vector<TLineNode*>& TTextDocument::Resegment(TLineNode* first, int32_
     if (piece > 0) {
       n->Flags |= lnfWrapped;
       n->CopyLineColors(*first);
+    } else if (firstContinues) {
+      n->Flags |= lnfWrapped;
+    } else {
+      n->Flags &= static_cast<uint16_t>(~lnfWrapped);
     }
   };
   // The old nodes are reused for the first pieces, so that a re-cut that keeps the number of

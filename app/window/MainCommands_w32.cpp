@@ -381,7 +381,8 @@ void TMainCommands::PopupEditOpening() {
     a->SetVisible(formatting);
     a->SetEnabled(inRule);
   }
-  const bool folding = inRule && RuleCollapsingOn();
+  // Folding works on the whole sheet, wherever the click was (a comment, below the text).
+  const bool folding = formatting && RuleCollapsingOn();
   for (TAction* a : {form_.actOptionsExpandAll, form_.actOptionsCollapseAll}) {
     a->SetVisible(folding);
     a->SetEnabled(folding);

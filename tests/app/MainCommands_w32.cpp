@@ -49,7 +49,9 @@
 #include "core/SettingsBackend.h"
 #include "core/StyleDefs.h"
 #include "core/WebLinks.h"
+#include "editor/Regions.h"
 #include "editor/SourceMemo.h"
+#include "editor/TextDocument.h"
 #include "grids/InplaceEdit.h"
 
 namespace {
@@ -480,6 +482,67 @@ TEST_F(MainCommands, RulesAreReformattedFromThePopupMenu) {
   form->mnuPopupEdit->OnPopup(form->mnuPopupEdit);
   EXPECT_FALSE(form->actToolsRuleFormatSingle->Visible());
   EXPECT_FALSE(form->actToolsRuleFormatMultiple->Visible());
+}
+
+// Expand All and Collapse All Rules are in the editor's menu on every right click while the editor
+// folds rules, wherever the click is (in a rule, on a comment line, below the text), and they work
+// from there; while it does not fold they are not offered.
+TEST_F(MainCommands, FoldingIsOfferedOnEveryRightClickInTheEditor) {
+  StyleMemo->SetText("/* the sheet */\r\na { color: red }\r\nb { top: 0 }\r\n");
+  StyleMemo->SetAllowRuleCollapse(true);
+  gui::PumpUntilIdle();
+  form->mnuPopupEdit->OpenedByButton = true;  // no loop of its own: the test looks at the open menu
+  const auto middleOf = [](int32_t offset) {
+    const TPoint p = StyleMemo->PointFromOffset(offset);
+    return TPoint{p.X + 2, p.Y + StyleMemo->LineHeight() / 2};
+  };
+  const std::string text = StoredRange(StyleMemo->Store(), 0, StyleMemo->Model().TextLength());
+  // The captions the menu shows once opened by a right click at the point.
+  const auto menuAt = [&](TPoint p) {
+    gui::Click(*StyleMemo, p, TMouseButton::mbRight);
+    gui::PumpUntilIdle(200);
+    std::vector<std::string> shown;
+    auto* menu = dynamic_cast<TgxBarSubMenuControl*>(form->mnuPopupEdit->ItemLinks().BarControl());
+    if (!menu) return shown;
+    for (TgxBarItemLink* link : form->mnuPopupEdit->ItemLinks().ShownLinks()) shown.push_back(link->Item()->Caption());
+    menu->CloseMenu();
+    gui::PumpUntilIdle(200);
+    return shown;
+  };
+  const auto offers = [](const std::vector<std::string>& shown, const char* caption) {
+    return std::find(shown.begin(), shown.end(), caption) != shown.end();
+  };
+  struct Case {
+    const char* where;
+    TPoint at;
+  };
+  const TPoint last = middleOf(static_cast<int32_t>(StyleMemo->Model().TextLength()));
+  const Case cases[] = {
+      {"in a rule", middleOf(static_cast<int32_t>(text.find("color")) + 1)},
+      {"on a comment line", middleOf(3)},
+      {"below the text", {last.X + 40, last.Y + 3 * StyleMemo->LineHeight()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const std::vector<std::string> shown = menuAt(c.at);
+    ASSERT_FALSE(shown.empty()) << "no menu opened";
+    EXPECT_TRUE(offers(shown, "&Expand All Rules"));
+    EXPECT_TRUE(offers(shown, "Collapse All Rules"));
+    EXPECT_TRUE(form->actOptionsExpandAll->Enabled());
+    EXPECT_TRUE(form->actOptionsCollapseAll->Enabled());
+  }
+  // Chosen after a click below the text, they fold and open every rule.
+  form->actOptionsCollapseAll->Execute();
+  EXPECT_EQ(StyleMemo->Store().Regions()->Items.Count(), 2u);
+  form->actOptionsExpandAll->Execute();
+  EXPECT_EQ(StyleMemo->Store().Regions()->Items.Count(), 0u);
+  // An editor that does not fold offers neither.
+  StyleMemo->SetAllowRuleCollapse(false);
+  const std::vector<std::string> shown = menuAt(cases[0].at);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_FALSE(offers(shown, "&Expand All Rules"));
+  EXPECT_FALSE(offers(shown, "Collapse All Rules"));
+  form->mnuPopupEdit->OpenedByButton = false;
 }
 
 TEST_F(MainCommands, TheActionsCarryTheirCaptionsAndKeys) {

@@ -87,10 +87,10 @@ TEST_F(Lexer, TokenKindsOfStyleSheetSnippets) {
   for (const Case& c : cases) EXPECT_EQ(Lex(parser, c.css), c.tokens) << c.css;
 }
 
-// CSS nesting: a statement among a rule's declarations that no declaration begins so is a nested
-// rule, its selector coloured as one and its block as declarations, and after its "}" the rule's
-// own declarations go on. A "{" after a name (a selector that reads like a property) opens a block
-// too; a ";" ends a selector without one, and the rule's "}" ends it whatever is left open.
+// CSS nesting: a statement among a rule's declarations that no declaration begins so, or that reaches
+// "{" before ";" or "}", is a nested rule, its selector coloured as one and its block as
+// declarations, and after its "}" the rule's own declarations go on. A ";" ends a selector without a
+// block, and the rule's "}" ends it whatever is left open.
 TEST_F(Lexer, NestedRulesAreSelectorsAndBlocksOfDeclarations) {
   const Tok open{ctkOpenBrace, "{"}, close{ctkCloseBrace, "}"}, nestedOpen{ctkNestedOpen, "{"};
   const Tok a{ctkUnknownProperty, "a"}, colon{ctkColon, ":"}, one{ctkNumber, "1"}, semi{ctkSemicolon, ";"};
@@ -119,9 +119,29 @@ TEST_F(Lexer, NestedRulesAreSelectorsAndBlocksOfDeclarations) {
        {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "q"}, nestedOpen,
         {ctkNestingSelector, "&"}, {ctkSelector, "r"}, nestedOpen, a, colon, one, close, a, colon, one, close, a,
         colon, one, close, {ctkSelector, "s"}, open, close}},
-      // A selector that reads like a property name: its block is declarations all the same.
-      {"p{q {a:1}a:1}", {{ctkSelector, "p"}, open, {ctkUnknownProperty, "q "}, nestedOpen, a, colon, one, close, a,
-                         colon, one, close}},
+      // Statements that reach "{" first: a type selector, a pseudo-class, "*", a list over two lines,
+      // a comment before the "{".
+      {"p{q {a:1}a:1}", {{ctkSelector, "p"}, open, {ctkSelector, "q"}, nestedOpen, a, colon, one, close, a, colon,
+                         one, close}},
+      {"p{:hover{a:1}a:1}", {{ctkSelector, "p"}, open, {ctkSelector, "hover"}, nestedOpen, a, colon, one, close, a,
+                             colon, one, close}},
+      {"p{* {a:1}*zoom:1}", {{ctkSelector, "p"}, open, nestedOpen, a, colon, one, close,
+                             {ctkUnknownProperty, "zoom"}, colon, one, close}},
+      {"p{q,\r\nr:not(.x, [y]){a:1}}",
+       {{ctkSelector, "p"}, open, {ctkSelector, "q"}, {ctkSelector, "r"}, {ctkSelector, "not"}, {ctkClassDot, "."},
+        {ctkSelector, "x"}, {ctkSelector, "y"}, nestedOpen, a, colon, one, close, close}},
+      {"p{q/*;}*/{a:1}}", {{ctkSelector, "p"}, open, {ctkSelector, "q"}, {ctkComment, "/*;}*/"}, nestedOpen, a, colon,
+                           one, close, close}},
+      // Declarations whose values hold a "{": in a string, in parentheses, a custom property's block.
+      {"p{a:\"{\";a:1}", {{ctkSelector, "p"}, open, a, colon, {ctkDoubleString, "\"{\""}, semi, a, colon, one,
+                          close}},
+      {"p{a:url(x{y;z});a:1}", {{ctkSelector, "p"}, open, a, colon, {ctkUrl, "url(x{y;z})"}, semi, a, colon, one,
+                                close}},
+      {"p{--x:{a:b}}", {{ctkSelector, "p"}, open, {ctkUnknownProperty, "--x"}, colon, {ctkValue, "a"},
+                        {ctkValue, "b"}, close}},
+      // A name, a colon and a blank begin a declaration, which no selector does: its value is not read.
+      {"p{q: r{a:1}}", {{ctkSelector, "p"}, open, {ctkUnknownProperty, "q"}, colon, {ctkValue, "r"}, {ctkValue, "a"},
+                        one, close}},
       {"p{& q;a:1}", {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "q"}, {ctkNestedEnd, ";"}, a,
                       colon, one, close}},
       {"p{& q}r{}", {{ctkSelector, "p"}, open, {ctkNestingSelector, "&"}, {ctkSelector, "q"}, close,
@@ -311,7 +331,7 @@ TEST(LexerHandlers, RestOfLineOnlyAtTheLineStart) {
 TEST(LexerHandlers, BadHandlerIdsNeverMatch) {
   TSourceMemoParser parser(nullptr);
   // Stored schemes may carry any id: those outside the handler table take the character as plain.
-  for (int32_t id : {-5, 0, 6, 21, 1000, 0x7FFFFFFF}) {
+  for (int32_t id : {-5, 0, 6, 22, 1000, 0x7FFFFFFF}) {
     UseStartHandler(parser, 0, id);
     uint8_t kind = 99;
     EXPECT_EQ(FirstTokenLength(parser, "abc", &kind), 0) << id;
@@ -451,6 +471,85 @@ TEST(LexerEntries, LexingFollowsKeywordsAddedAfterAnEarlierRun) {
   // A keyword of the scheme's own table that starts with a character no keyword started with.
   parser.Tables().Keywords->AddKeyword("~", false, 77, TSet256::Of({cssOutsideRule}), TSM_CharGroup());
   EXPECT_EQ(Lex(parser, "~a{}")[0], (Tok{77, "~"}));
+}
+
+// A switch of a state table (an extra rule) is tried before a token that begins with a character of
+// its group in its states: its handler looks at the text, and the set takes the step of the rule's
+// kind (yes) or of its second kind (no); the token is then read in that set, the switch tried once.
+// A stored scheme keeps it.
+TEST(LexerHandlers, AStateSwitchIsTriedBeforeTheTokenAndKeptByAStoredScheme) {
+  TSourceMemoParser parser(nullptr);
+  TSchemeTables& t = parser.Tables();
+  t.Clear();
+  TSM_CharGroup letters;
+  letters.AddRange('a', 'z');
+  const int lettersGroup = t.Group(letters);
+  // In states 1 and 2 a letter is a token of the state's own kind, 11 or 12.
+  TSM_CharGroup notLetters = letters;
+  notLetters.SetNegated(true);
+  for (uint8_t state : {1, 2}) {
+    TTokenRule rule;
+    rule.States = TSet256::Of({state});
+    rule.Match.Group = lettersGroup;
+    rule.Match.Kind = 1;
+    rule.Terminator.Count = 1;
+    rule.Terminator.Groups[0] = t.Group(notLetters);
+    rule.Kind = static_cast<uint8_t>(10 + state);
+    t.StateTables[state] = std::make_unique<TStateTable>();
+    for (unsigned c = 'a'; c <= 'z'; ++c) t.StateTables[state]->Rules[c] = std::make_unique<TTokenRule>(rule);
+    t.StatesWithTables.Include(state);
+  }
+  t.NoStateTables = false;
+  t.DefaultStates = TSet256::Of({1, 5});
+  // The switch of state 1, tried while 5 is in the set: to {2} when the text holds a "!" ahead.
+  TExtraRule ahead;
+  ahead.First = kExtraSwitch;
+  ahead.Second = 31;
+  ahead.Rule.Start.Group = lettersGroup;
+  ahead.Rule.Start.HasHandler = true;
+  ahead.Rule.Start.HandlerKind = 1;
+  ahead.Rule.Start.HandlerId = 99;
+  ahead.Rule.States = TSet256::Of({5});
+  ahead.Rule.Kind = 30;
+  t.StateTables[1]->Extra.push_back(ahead);
+  auto step = [&](uint8_t kind, TSet256 removed, TSet256 added) {
+    auto info = std::make_unique<TTokenInfo>();
+    info->Valid = TSet256::Of({5});
+    info->Removed = removed;
+    info->Added = added;
+    t.Infos[kind] = std::move(info);
+  };
+  step(30, TSet256::Of({1, 5}), TSet256::Of({2}));
+  step(31, TSet256::Of({5}), {});
+  int calls = 0;
+  parser.OnCustomParse = [&](TObject*, int id, TEdStream& s, int&, int&) {
+    EXPECT_EQ(id, 99);
+    ++calls;
+    for (; !s.Eof(); s.Next())
+      if (s.Peek() == '!') return true;
+    return false;
+  };
+  struct Case {
+    const char* text;
+    std::vector<Tok> tokens;
+    int calls;
+  } cases[] = {
+      {"ab cd", {{11, "ab"}, {11, "cd"}}, 1},   // no: the second word is read in {1} alone
+      {"ab cd!", {{12, "ab"}, {12, "cd"}}, 1},  // yes: both read in {2}
+      {" ab!", {{12, "ab"}}, 1},                // tried at the letter, not at the blank
+  };
+  for (const Case& c : cases) {
+    calls = 0;
+    EXPECT_EQ(Lex(parser, c.text), c.tokens) << c.text;
+    EXPECT_EQ(calls, c.calls) << c.text;
+  }
+  TSourceMemoParser copy(nullptr);
+  copy.Assign(parser);
+  ASSERT_EQ(copy.Tables().StateTables[1]->Extra.size(), 1u);
+  copy.OnCustomParse = parser.OnCustomParse;
+  calls = 0;
+  EXPECT_EQ(Lex(copy, "ab cd!"), (std::vector<Tok>{{12, "ab"}, {12, "cd"}}));
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(LexerHandlers, StateStackPushesAndPops) {

@@ -461,6 +461,65 @@ TEST(WordWrap, UndoRedoAndUndoOfAReplaceAllLeaveTheLinesOfAFreshLoad) {
   }
 }
 
+// Random edits of wrapped lines, among them the whole text of a row taken out (the first row of a
+// line, one inside it, its last), then undone and redone one by one: after every step each row
+// continues a wrapped line exactly where a fresh layout of the text has one continue (the gutter's
+// numbers, its line selection, code templates and bookmarks go by that mark), and undoing every step
+// gives back the text as it was.
+TEST(WordWrap, RowMarksAfterEditsUndosAndRedosAreThoseOfAFreshLayout) {
+  std::mt19937 rng(20261217);
+  const char alphabet[] = "abc de fgh\t";
+  for (int round = 0; round < 12; ++round) {
+    std::string sheet;
+    for (int line = 0; line < 8; ++line) {
+      for (int i = static_cast<int>(rng() % 70); i > 0; --i) sheet.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+      sheet += "\r";
+    }
+    WrappedModel m(sheet, true);
+    const std::string original = m.model.GetText();
+    int done = 0;
+    for (int step = 0; step < 40; ++step) {
+      const TTextStore& store = m.model.Store();
+      const int32_t length = m.model.TextLength();
+      std::string op;
+      const unsigned pick = rng() % 10;
+      if (pick < 4 && store.NodeCount() > 1) {
+        // The whole text of a row (not the line end that closes its line).
+        const TLineNode* row = store.NodeAtLine(static_cast<int32_t>(rng() % static_cast<unsigned>(store.NodeCount())));
+        const int32_t start = store.NodeStart(row), end = start + row->Length - (row->EndsLine() ? 1 : 0);
+        if (end <= start) continue;
+        op = "row " + std::to_string(row->Index()) + " taken out";
+        m.model.SetSelection(start, end);
+        m.model.ReplaceSelection("");
+        ++done;
+      } else if (pick < 7) {
+        std::string piece;
+        for (int i = static_cast<int>(rng() % 12) + 1; i > 0; --i)
+          piece.push_back(rng() % 9 == 0 ? '\r' : alphabet[rng() % (sizeof alphabet - 1)]);
+        const int32_t at = static_cast<int32_t>(rng() % static_cast<unsigned>(length + 1));
+        op = "inserted at " + std::to_string(at);
+        m.model.SetSelection(at, at);
+        m.model.ReplaceSelection(piece);
+        ++done;
+      } else if (pick < 9 && done > 0) {
+        op = "undone";
+        ASSERT_TRUE(m.model.Undo());
+        --done;
+      } else if (m.model.Redo()) {
+        op = "redone";
+        ++done;
+      } else {
+        continue;
+      }
+      ExpectLinesOfAFreshLoad(m, true, "round " + std::to_string(round) + ", step " + std::to_string(step) + ": " + op);
+      if (HasFatalFailure()) return;
+    }
+    for (int left = 0; m.model.Undo(); ++left)
+      ExpectLinesOfAFreshLoad(m, true, "round " + std::to_string(round) + ", undoing " + std::to_string(left));
+    EXPECT_EQ(m.model.GetText(), original) << "round " << round;
+  }
+}
+
 namespace {
 
 // A proportional font: narrow i and l, wide m and w, "." for the control characters.

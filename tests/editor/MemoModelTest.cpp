@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "editor/EditorSettings.h"
@@ -332,24 +333,30 @@ TEST(MemoUndo, CollapseAndExpandRecordsAreReplayed) {
 
 TEST(MemoEditing, ReplacingToTheEndAfterACollapsedRegionKeepsALineEnd) {
   struct Case {
+    int32_t foldEnd;     // "{\r  b;\r}" (1..8) is folded, with its line end when this is 10
     int32_t start;       // selection start; the selection reaches the text end
-    std::string result;  // stored text after typing "X" over it
+    const char* typed;   // what replaces it (nothing: deleted)
+    std::string result;  // stored text afterwards
   };
-  // "{\r  b;\r}" (1..8) is folded; the text after it runs to the end without a line end.
+  // The text after the fold runs to the end without a line end.
   const Case cases[] = {
-      {9, "a{\r  b;\r}X\r"},   // right after the region: a line end is kept after the new text
-      {10, "a{\r  b;\r}\rX"},  // the character before is not folded: replaced as it stands
+      {9, 9, "X", "a{\r  b;\r}X\r"},   // right after the region: a line end is kept after the new text
+      {9, 10, "X", "a{\r  b;\r}\rX"},  // the character before is not folded: replaced as it stands
+      // The fold holds its line end (a folded last rule): its line keeps it, and nothing is added.
+      {10, 10, "X", "a{\r  b;\r}\rX"},
+      {10, 10, "", "a{\r  b;\r}\r"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.foldEnd) + ", " + std::to_string(c.start) + ", \"" + c.typed + "\"");
     Memo m("a{\r  b;\r}\rtail");
-    ASSERT_NE(CollapseRegion(m.model.Document(), 1, 9, 0), nullptr);
+    ASSERT_NE(CollapseRegion(m.model.Document(), 1, c.foldEnd, 0), nullptr);
     m.model.SetSelection(c.start, m.model.TextLength());
-    m.model.ReplaceSelection("X");
-    EXPECT_EQ(Stored(m.model), c.result) << c.start;
-    EXPECT_EQ(m.model.Caret(), c.start + 1) << c.start;
+    m.model.ReplaceSelection(c.typed);
+    EXPECT_EQ(Stored(m.model), c.result);
+    EXPECT_EQ(m.model.Caret(), c.start + static_cast<int32_t>(std::strlen(c.typed)));
     // One undo step takes back the line end with the replacement.
     ASSERT_TRUE(m.model.UndoStep());
-    EXPECT_EQ(Stored(m.model), "a{\r  b;\r}\rtail") << c.start;
+    EXPECT_EQ(Stored(m.model), "a{\r  b;\r}\rtail");
   }
 }
 

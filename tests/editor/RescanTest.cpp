@@ -675,6 +675,35 @@ TEST(Rescan, AWordWhoseLexingReadIntoTheChangedRowIsLexedFromWhereItBegins) {
   }
 }
 
+// A statement among a rule's declarations that reaches no ";", "{" or "}" is looked at to the end of
+// the text: a "{" typed at the end, on a line or a row of its own, makes it a nested rule, and the
+// lines it was lexed on are lexed again from its start (the lexing that read to the end read into
+// what is added there), whether the text is wrapped into rows of a character or not at all.
+TEST(Rescan, AStatementLookedAtToTheEndOfTheTextIsLexedAgainWhenTextIsAddedThere) {
+  const struct {
+    const char* text;
+    const char* keys;  // typed at the end
+  } cases[] = {
+      {"p {\r\n  color\r\n  x", "{"},
+      {"p {\r\n  color\r\n  x", "\r{"},
+      {"p {\r\n  a:hover b", " {"},
+  };
+  for (const int32_t columns : {0, 1, 3}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " + " + c.keys + (columns ? ", wrapped " + std::to_string(columns) + " wide" : ""));
+      NarrowlyCached m;
+      m.Load(c.text, columns ? smoWordWrap : 0, columns ? columns * 8 : 800);
+      ExpectTokensMatchAWholeLex(*m.parser, m.model, "loaded");
+      m.TypeAt(m.model.TextLength(), c.keys);
+      ExpectStartStatesMatchAWholeLex(*m.parser, m.model);
+      ExpectTokensMatchAWholeLex(*m.parser, m.model, "typed");
+      // The statement is a nested rule now: its first name a selector.
+      const int32_t name = static_cast<int32_t>(std::string(c.text).find_first_of("ca", 3)) - 1;
+      EXPECT_EQ(WholeLex(*m.parser, m.model.Store())[static_cast<size_t>(name)], ctkSelector);
+    }
+  }
+}
+
 // A word wrapped a character or two wide runs over several rows as one token, and a row inside it
 // starts in the same state whatever kind of token the word makes: "co lor" (an unknown property,
 // blanks and all) and "color" (a known one) alike. An edit that turns the one into the other leaves

@@ -21,6 +21,7 @@
 #include "editor/InsightPopup.h"
 #include "editor/LineLayout.h"
 #include "editor/Regions.h"
+#include "editor/RuleScanner.h"
 #include "editor/SchemeBuilder.h"
 #include "editor/StyleMemo.h"
 #include "editor/UndoStack.h"
@@ -845,6 +846,16 @@ TEST_F(StyleMemoWindow, TheLastRuleOfASheetFoldsIntoOneRow) {
     EXPECT_EQ(Stored(), std::string(c.folded) + "p");
     EXPECT_EQ(memo->PointFromOffset(memo->Model().TextLength() - 1).Y, below);
     EXPECT_EQ(Folds(), c.fold == CollapseAll ? 2u : 1u);
+    // Backspace takes the typed character and nothing more: no line end comes in its place, and
+    // Delete before a character typed there does the same.
+    gui::PressKey(*memo, VK_BACK);
+    EXPECT_EQ(Stored(), c.folded);
+    EXPECT_EQ(memo->CaretOffset(), memo->Model().TextLength());
+    Type("q");
+    gui::PressKey(*memo, VK_LEFT);
+    gui::PressKey(*memo, VK_DELETE);
+    EXPECT_EQ(Stored(), c.folded);
+    EXPECT_EQ(Folds(), c.fold == CollapseAll ? 2u : 1u);
     gui::CaptureToFile(*form, "style-memo-last-rule-folded");
   }
 }
@@ -1119,6 +1130,73 @@ TEST_F(StyleMemoWindow, FoldMarksStandOnRuleHeadsAlone) {
     EXPECT_EQ(node->Flags & lnfGlyphRect, 0);
   }
   gui::CaptureToFile(*form, "style-memo-no-marks-on-typed-lines");
+}
+
+// A statement among a rule's declarations that reaches "{" first is a rule nested in it, coloured and
+// marked as one: its head carries the fold mark (whatever it begins with: "&", ">", a name, ":",
+// "*"), the lines of its block none, and after it the rule's own declarations are declarations
+// again. A head whose "{" follows after a comment carries it too, and its mark folds and opens its
+// rule. A comment line, a declaration and a lone "{" carry none.
+TEST_F(StyleMemoWindow, NestedRulesAndRulesBeforeACommentCarryTheFoldMark) {
+  ShowGutter();
+  form->SetBounds(20, 20, 560, 700);  // every line in view
+  memo->SetBounds(4, 4, 540, 660);
+  memo->SetAllowRuleCollapse(true);
+  Load(".card {\r\n"        // 0
+       "  padding: 1em;\r\n"  // 1
+       "  & .title {\r\n"   // 2
+       "    color: red;\r\n"  // 3
+       "  }\r\n"              // 4
+       "  p {\r\n"            // 5
+       "    margin: 0;\r\n"   // 6
+       "  }\r\n"              // 7
+       "  :hover {\r\n"       // 8
+       "    color: blue;\r\n" // 9
+       "  }\r\n"              // 10
+       "  * {\r\n"            // 11
+       "    margin: 0;\r\n"   // 12
+       "  }\r\n"              // 13
+       "  > li {\r\n"         // 14
+       "    margin: 0;\r\n"   // 15
+       "  }\r\n"              // 16
+       "  margin: 0;\r\n"     // 17
+       "}\r\n"                // 18
+       "ul /* a list */\r\n"  // 19
+       "{\r\n"                // 20
+       "  margin: 0;\r\n"     // 21
+       "}\r\n"                // 22
+       "ol\r\n"               // 23
+       "/* a list */\r\n"     // 24
+       "{\r\n"                // 25
+       "  margin: 0;\r\n"     // 26
+       "}\r\n"                // 27
+       "/* the end */\r\n");  // 28
+  const std::vector<int> heads = {0, 2, 5, 8, 11, 14, 19, 23};
+  const TTextStore& store = memo->Store();
+  for (int line = 0; line < store.NodeCount(); ++line) {
+    const TLineNode* node = store.NodeAtLine(line);
+    SCOPED_TRACE(std::to_string(line) + ": " + std::string(node->View()));
+    const bool head = std::find(heads.begin(), heads.end(), line) != heads.end();
+    EXPECT_EQ(memo->IsCollapsibleRuleLine(node), head);
+    EXPECT_EQ((node->Flags & lnfGlyphRect) != 0, head) << "drawn";
+  }
+  // The rule's own declaration after the nested rules is a declaration again, its name a property's.
+  const uint8_t* tokens = memo->Model().LineTokens(store.NodeAtLine(17));
+  EXPECT_EQ(tokens[2], kStylePropertyKind);
+  gui::CaptureToFile(*form, "style-memo-fold-marks-of-nested-rules");
+  // Each mark of a nested rule and of a head before a comment folds that rule's block, and opens it.
+  for (int line : {2, 5, 8, 11, 14, 19, 23}) {
+    SCOPED_TRACE(line);
+    const int y = memo->PointFromOffset(store.LineStart(line)).Y + memo->LineHeight() / 2;
+    gui::Click(*memo, {memo->GlyphLeft() + 4, y});
+    ASSERT_EQ(Folds(), 1u);
+    const TEdObjectItem* fold = store.Regions()->Items[0];
+    const std::string folded = StoredRange(store, fold->Start(), fold->Length());
+    EXPECT_EQ(folded.find('{'), folded.find_first_not_of(" \r")) << folded;
+    EXPECT_EQ(folded.find('}'), folded.find_last_not_of("\r")) << folded;
+    gui::Click(*memo, {memo->GlyphLeft() + 4, y});
+    EXPECT_EQ(Folds(), 0u);
+  }
 }
 
 // A selector that begins with a character beyond ASCII, after "." or "#" or as an element name, is

@@ -1,7 +1,8 @@
 // The memo's windowless core on any text: the text is loaded (word wrap at a narrow width, or the
 // cut of long lines), then the rest of the input is typed into it and every keystroke undone. The
-// document must come back to the loaded text, every segment must fit, and the highlighting of every
-// line must equal a lexing of the whole text.
+// document must come back to the loaded text; after the typing and after the undo, every segment must
+// fit, continue a wrapped line exactly where the segment before it does not end one, and the
+// highlighting of every line must equal a lexing of the whole text.
 #include <algorithm>
 #include <vector>
 
@@ -52,32 +53,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       model.PrepareLines(line - 1, line + 2);
     }
   }
+  const auto check = [&] {
+    const TTextStore& store = model.Store();
+    std::vector<uint8_t> kinds(static_cast<size_t>(store.TextLength()), 0);
+    LexDocument(*parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
+      for (int32_t i = 0; i < length && start + i < store.TextLength(); ++i) kinds[static_cast<size_t>(start + i)] = kind;
+    });
+    int32_t offset = 0, longest = 1;
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
+      longest = std::max(longest, n->Length);
+      FUZZ_CHECK(n->Length >= 1 && n->Length <= TLineLayout::kMaxSegment);
+      FUZZ_CHECK(n->Wrapped() == (n->Prev() && !n->Prev()->EndsLine()));
+      // A cache kept is right as it stands; read through the re-scan, every line is.
+      if (n->Tokens())
+        for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(n->Tokens()[i] == kinds[static_cast<size_t>(offset + i)]);
+      offset += n->Length;
+    }
+    offset = 0;
+    for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
+      const uint8_t* tokens = model.LineTokens(n);
+      FUZZ_CHECK(tokens != nullptr);
+      for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(tokens[i] == kinds[static_cast<size_t>(offset + i)]);
+      offset += n->Length;
+    }
+    // The wraps, cuts and undo steps kept the count of line lengths in step with the nodes.
+    FUZZ_CHECK(store.MeasureLongestLine() == longest);
+  };
+  check();
   for (int i = 0; i < typed + 1; ++i)
     if (!model.UndoStep()) break;
   FUZZ_CHECK(model.GetText() == loaded);
-
-  const TTextStore& store = model.Store();
-  std::vector<uint8_t> kinds(static_cast<size_t>(store.TextLength()), 0);
-  LexDocument(*parser, store, [&](uint8_t kind, int32_t start, int32_t length) {
-    for (int32_t i = 0; i < length && start + i < store.TextLength(); ++i) kinds[static_cast<size_t>(start + i)] = kind;
-  });
-  int32_t offset = 0, longest = 1;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
-    longest = std::max(longest, n->Length);
-    FUZZ_CHECK(n->Length >= 1 && n->Length <= TLineLayout::kMaxSegment);
-    // A cache kept is right as it stands; read through the re-scan, every line is.
-    if (n->Tokens())
-      for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(n->Tokens()[i] == kinds[static_cast<size_t>(offset + i)]);
-    offset += n->Length;
-  }
-  offset = 0;
-  for (const TLineNode* n = store.FirstNode(); n; n = n->Next()) {
-    const uint8_t* tokens = model.LineTokens(n);
-    FUZZ_CHECK(tokens != nullptr);
-    for (int32_t i = 0; i < n->Length; ++i) FUZZ_CHECK(tokens[i] == kinds[static_cast<size_t>(offset + i)]);
-    offset += n->Length;
-  }
-  // The wraps, cuts and undo steps kept the count of line lengths in step with the nodes.
-  FUZZ_CHECK(store.MeasureLongestLine() == longest);
+  check();
   return 0;
 }
