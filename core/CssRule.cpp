@@ -37,7 +37,8 @@ bool IsDeclarationStop(char c) {
 // marks are kept apart, so the declarations are the ones the rule written back is read as (a "*/"
 // would close a comment there and take the declarations before it along).
 std::string SettledDeclarationText(const std::string& text) {
-  if (text.find_first_of("{}") == std::string::npos && text.find("/*") == std::string::npos &&
+  // Each brace looked for on its own: find_first_of looks for its set at every character.
+  if (text.find('{') == std::string::npos && text.find('}') == std::string::npos && text.find("/*") == std::string::npos &&
       text.find("*/") == std::string::npos)
     return text;
   std::string settled;

@@ -133,8 +133,13 @@ size_t SelectorPartEnd(std::string_view selector, size_t i) {
 }
 
 size_t FindInSelector(std::string_view selector, std::string_view chars, size_t from) {
-  for (size_t i = from; i < selector.size(); i = SelectorPartEnd(selector, i))
-    if (chars.find(selector[i]) != std::string_view::npos) return i;
+  for (size_t i = from; i < selector.size();) {
+    const char c = selector[i];
+    // The set is a few characters: looked through here, not by a call for every character.
+    if (std::find(chars.begin(), chars.end(), c) != chars.end()) return i;
+    // Only escapes, quoted texts and brackets span more than their first character.
+    i = c == '\\' || c == '"' || c == '\'' || c == '(' || c == '[' ? SelectorPartEnd(selector, i) : i + 1;
+  }
   return std::string_view::npos;
 }
 

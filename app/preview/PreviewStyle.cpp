@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include "classlib/SysUtils.h"
@@ -208,8 +209,32 @@ bool FourSides(const std::string& value, T (&out)[4], F parse) {
   return true;
 }
 
+// What the reading of a value gave, by the value and the sizes it was read against (the basis of
+// rem, vw and vh among them). The shorthands are read on every element a rule styles, and a sheet
+// writes the same few values over and over: each is read once. Kept for a few thousand values.
+template <class T>
+class TReadMemo {
+public:
+  // The entry of the value against these sizes, and whether it is new (then to be filled).
+  std::pair<T*, bool> Find(std::string_view value, std::initializer_list<float> sizes) {
+    const TUnitBasis& basis = UnitBasis();
+    key_.assign(value);
+    for (float f : sizes) key_.append(reinterpret_cast<const char*>(&f), sizeof f);
+    for (float f : {basis.RootFontSize, basis.ViewWidth, basis.ViewHeight})
+      key_.append(reinterpret_cast<const char*>(&f), sizeof f);
+    if (read_.size() >= kKept && read_.find(key_) == read_.end()) read_.clear();
+    auto [it, added] = read_.try_emplace(key_);
+    return {&it->second, added};
+  }
+
+private:
+  static constexpr size_t kKept = 4096;
+  std::unordered_map<std::string, T> read_;
+  std::string key_;
+};
+
 // "1px solid red" in any order; parts left out take their initial values.
-bool ParseBorderShorthand(const std::string& value, float fontSize, TBorderSide& side) {
+bool ReadBorderShorthand(const std::string& value, float fontSize, TBorderSide& side) {
   TBorderSide result;
   result.Width = 3;
   bool any = false;
@@ -231,6 +256,18 @@ bool ParseBorderShorthand(const std::string& value, float fontSize, TBorderSide&
   if (!any) return false;
   side = result;
   return true;
+}
+
+bool ParseBorderShorthand(const std::string& value, float fontSize, TBorderSide& side) {
+  struct TRead {
+    bool Reads = false;
+    TBorderSide Side;
+  };
+  static TReadMemo<TRead> memo;
+  auto [read, added] = memo.Find(value, {fontSize});
+  if (added) read->Reads = ReadBorderShorthand(value, fontSize, read->Side);
+  if (read->Reads) side = read->Side;
+  return read->Reads;
 }
 
 TListStyle ListStyleFromKeyword(const std::string& k, bool& ok) {
@@ -333,7 +370,7 @@ bool ParseLineHeight(const std::string& v, TComputedStyle& style) {
 }
 
 // The font shorthand: [style] [variant] [weight] size[/line-height] family.
-bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const TComputedStyle& parent) {
+bool ReadFontShorthand(const std::string& value, TComputedStyle& style, const TComputedStyle& parent) {
   std::vector<std::string> t = Tokens(value);
   // Only the font and the line height change, and only when the whole value reads.
   TPreviewFont font = style.Font;
@@ -375,6 +412,31 @@ bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const T
   style.Font = std::move(font);
   style.LineHeight = height;
   style.LineHeightScale = scale;
+  return true;
+}
+
+// What the shorthand sets (every part of the font, the line height) comes of its value, the
+// parent's font size and weight and the basis of the units only.
+bool ParseFontShorthand(const std::string& value, TComputedStyle& style, const TComputedStyle& parent) {
+  struct TRead {
+    bool Reads = false;
+    TPreviewFont Font;
+    float LineHeight = 0, LineHeightScale = 0;
+  };
+  static TReadMemo<TRead> memo;
+  auto [read, added] = memo.Find(value, {parent.Font.Size, static_cast<float>(parent.Font.Weight)});
+  if (added) {
+    TComputedStyle made;
+    made.Font = style.Font;
+    read->Reads = ReadFontShorthand(value, made, parent);
+    read->Font = std::move(made.Font);
+    read->LineHeight = made.LineHeight;
+    read->LineHeightScale = made.LineHeightScale;
+  }
+  if (!read->Reads) return false;
+  style.Font = read->Font;
+  style.LineHeight = read->LineHeight;
+  style.LineHeightScale = read->LineHeightScale;
   return true;
 }
 

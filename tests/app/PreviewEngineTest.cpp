@@ -486,6 +486,63 @@ TEST(PreviewCascade, TheFontShorthandAndItsPartsInTheirOrder) {
   EXPECT_FLOAT_EQ(y.LineHeight, 20);
 }
 
+// A shorthand's value is read once and its reading used again, so what it depends on must come
+// with it: the same value under parents of other font sizes and weights, for elements of other
+// font sizes, and under another root font size and view, gives each its own style.
+TEST(PreviewCascade, TheSameShorthandValueReadsAgainstEachElementsOwnSizes) {
+  const std::string sheet =
+      "<style>html { font-size: 10px } #small { font-size: 10px } #large { font-size: 20px; font-weight: bold }"
+      " #bold { font-size: 10px; font-weight: bold }"
+      " .f { font: bolder 2em/1.5 Arial } .b { border: 1em solid red } .t { border-top: 0.5em dotted }"
+      " .r { border: 2rem solid; font: lighter 2rem Arial } .v { border-left: 1vw solid }</style>";
+  const std::string samples = "<p class=f id=f#>t</p><p class=b id=b#>t</p><p class=t id=t#>t</p>";
+  auto numbered = [&](char n) {
+    std::string s = samples;
+    for (size_t at; (at = s.find('#')) != std::string::npos;) s[at] = n;
+    return s;
+  };
+  Styled s(sheet + "<div id=small>" + numbered('1') + "</div><div id=large>" + numbered('2') + "</div><div id=bold>" +
+           numbered('3') + "</div>");
+  struct Case {
+    const char* id;
+    float size, lineHeight;
+    int weight;
+  };
+  for (const Case& c : {Case{"f1", 20, 30, 700}, Case{"f2", 40, 60, 900}, Case{"f3", 20, 30, 900}}) {
+    SCOPED_TRACE(c.id);
+    EXPECT_FLOAT_EQ(s.Of(c.id).Font.Size, c.size);
+    EXPECT_FLOAT_EQ(s.Of(c.id).LineHeight, c.lineHeight);
+    EXPECT_EQ(s.Of(c.id).Font.Weight, c.weight);
+  }
+  EXPECT_EQ(s.Of("b1").Border[1].Used(), 10);
+  EXPECT_EQ(s.Of("b2").Border[1].Used(), 20);
+  EXPECT_EQ(s.Of("t1").Border[0].Used(), 5);
+  EXPECT_EQ(s.Of("t2").Border[0].Used(), 10);
+  EXPECT_EQ(s.Of("t2").Border[0].Style, preview::TBorderStyle::bsDotted);
+  // rem of other roots, vw of other views.
+  for (int root : {10, 20}) {
+    SCOPED_TRACE(root);
+    Styled r("<style>html { font-size: " + std::to_string(root) + "px } #x { font-weight: bold }" +
+             " .r { border: 2rem solid; font: lighter 2rem Arial }</style><div id=x><p class=r id=r>t</p></div>");
+    EXPECT_EQ(r.Of("r").Border[2].Used(), 2 * root);
+    EXPECT_FLOAT_EQ(r.Of("r").Font.Size, 2.0f * static_cast<float>(root));
+    EXPECT_EQ(r.Of("r").Font.Weight, 400);
+  }
+  THtmlDocument doc;
+  doc.Parse("<style>.v { border-left: 1vw solid; font: 2vw Arial }</style><div class=v>t</div>");
+  for (int width : {600, 1000}) {
+    SCOPED_TRACE(width);
+    TStyleSheetSet sized;
+    for (const std::string& text : doc.StyleTexts()) sized.AddSheet(text);
+    sized.SetViewSize(width, 300);
+    sized.ComputeStyles(doc);
+    const TComputedStyle* v = sized.StyleOf(*doc.Body()->Children().front());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Border[3].Used(), width / 100);
+    EXPECT_FLOAT_EQ(v->Font.Size, static_cast<float>(width) / 50);
+  }
+}
+
 TEST(PreviewCascade, SelectorsTheEngineCannotReadMatchNothing) {
   struct Case {
     const char* selector;
