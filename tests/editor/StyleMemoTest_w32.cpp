@@ -1099,6 +1099,41 @@ TEST_F(StyleMemoWindow, UpAndDownKeepTheCaretsXOnRowsWithFolds) {
   WordWrap(false);
 }
 
+// In a proportional font a row is drawn where clicks and the caret measure it, also where its
+// brackets are drawn in bold (the default colours): the ink of a row of many rules ends at the
+// place after its last character, and a click on the last character's right half goes after it.
+TEST_F(StyleMemoWindow, InAProportionalFontARowIsDrawnWhereItIsClicked) {
+  for (const char* face : {"DejaVu Sans", "Liberation Sans", "Tahoma", "Arial"}) {
+    memo->Font().SetName(face);
+    gui::PumpUntilIdle();
+    if (!memo->FixedPitch()) break;
+  }
+  if (memo->FixedPitch()) GTEST_SKIP() << "no proportional font on this system";
+  std::string row;
+  for (int i = 0; i < 12; ++i) row += ".a{}";
+  row += " WW";
+  Load(row + "\r\n");
+  memo->SetCaretPosition(0);
+  gui::PumpUntilIdle();
+  const int32_t last = static_cast<int32_t>(row.size()) - 1;
+  const int from = memo->PointFromOffset(last).X, to = memo->PointFromOffset(last + 1).X;
+  ASSERT_LT(to, memo->ClientWidth() - 20);
+  TBitmap shown;
+  HideCaret(memo->Handle());
+  gui::CaptureToBitmap(*memo, shown);
+  ShowCaret(memo->Handle());
+  const int top = memo->PointFromOffset(0).Y;
+  const auto ground = gui::PixelOf(shown, memo->ClientWidth() - 5, top + 1);
+  int ink = -1;
+  for (int y = top; y < top + memo->LineHeight(); ++y)
+    for (int x = memo->TextLeft() + 3; x < memo->ClientWidth() - 5; ++x)
+      if (gui::PixelOf(shown, x, y) != ground) ink = std::max(ink, x);
+  EXPECT_GT(ink, from) << "the last character is drawn in its place";
+  EXPECT_LE(ink, to + 1) << "the last character is drawn at " << from << " to " << to;
+  gui::Click(*memo, {to - 2, top + memo->LineHeight() / 2});
+  EXPECT_EQ(memo->CaretOffset(), last + 1);
+}
+
 // The right margin line is taken by the mouse only past a row's end as the row is drawn: a folded
 // rule's row ends after its marker, however many characters its fold hides.
 TEST_F(StyleMemoWindow, TheRightMarginIsTakenPastARowAsItIsDrawn) {
