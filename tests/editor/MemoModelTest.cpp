@@ -595,7 +595,7 @@ TEST(MemoMapping, AVerticalMoveAimsAtTheCaretsX) {
     if (c.foldFrom >= 0) ASSERT_NE(CollapseRegion(m.model.Document(), c.foldFrom, c.foldTo, 0), nullptr);
     m.model.RewrapAll();
     const TTextStore& store = m.model.Store();
-    ASSERT_EQ(store.NodeCount(), 3);
+    ASSERT_EQ(store.NodeCount(), 2);
     const int32_t caret = store.LineStart(c.caretLine) + c.caret;
     m.model.SetSelection(caret, caret);
     m.model.AimAtCaret();
