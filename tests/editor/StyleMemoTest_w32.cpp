@@ -162,6 +162,26 @@ protected:
     }
     return cells;
   }
+  // The tops of the rows the cells stand on, top to bottom.
+  static std::vector<int> RowsOf(const std::vector<ShownCell>& cells) {
+    std::vector<int> rows;
+    for (const ShownCell& c : cells)
+      if (std::find(rows.begin(), rows.end(), c.y) == rows.end()) rows.push_back(c.y);
+    return rows;
+  }
+  // The sheet with its rules folded (Collapse All Rules), word wrap on or off.
+  void LoadFolded(const std::string& sheet, bool wrap) {
+    WordWrap(wrap);
+    Load(sheet);
+    memo->CollapseAllRules();
+    gui::PumpUntilIdle();
+  }
+  // A folding memo in its fixed-pitch font, as the tests of cells count it.
+  void FoldingInFixedPitch() {
+    ShowGutter();
+    memo->SetAllowRuleCollapse(true);
+    ASSERT_TRUE(memo->FixedPitch());
+  }
   // Pixels of the window that differ from a full repaint of it.
   int DiffersFromAFreshPaint(const std::string& name) {
     HWND wnd = memo->Handle();
@@ -960,9 +980,7 @@ TEST_F(StyleMemoWindow, AClickOnAFoldsMarkerOpensTheRuleWithTheCaretAfterItsBrac
 // the view stays where it was unless the caret leaves it; and the window shows what a full repaint
 // shows, with no characters left over from before a key.
 TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
-  ShowGutter();
-  memo->SetAllowRuleCollapse(true);
-  ASSERT_TRUE(memo->FixedPitch());
+  FoldingInFixedPitch();
   std::string sheet;
   for (int i = 0; i < 40; ++i)
     sheet += ".r" + std::to_string(i) + (i % 7 == 3 ? " .whit\xE2\x82\xAC" "e" : " .item") + "{color:red;margin:0 " +
@@ -970,10 +988,7 @@ TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
   ASSERT_GT(sheet.size(), static_cast<size_t>(TLineLayout::kMaxSegment));  // a line too long for one row
   for (const bool wrap : {false, true}) {
     SCOPED_TRACE(wrap ? "word wrap" : "no word wrap");
-    WordWrap(wrap);
-    Load(sheet + "\r\n");
-    memo->CollapseAllRules();
-    gui::PumpUntilIdle();
+    LoadFolded(sheet + "\r\n", wrap);
     ASSERT_EQ(Folds(), 40u);
     std::string expected = Stored();
     int widest = 0;
@@ -987,9 +1002,7 @@ TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
       gui::PumpUntilIdle();
       const std::vector<ShownCell> cells = ShownCells(&widest);
       // Every row in turn; on it a marker or a character that is no blank.
-      std::vector<int> rows;
-      for (const ShownCell& c : cells)
-        if (std::find(rows.begin(), rows.end(), c.y) == rows.end()) rows.push_back(c.y);
+      const std::vector<int> rows = RowsOf(cells);
       ASSERT_FALSE(rows.empty());
       const int row = rows[static_cast<size_t>(step) % rows.size()];
       std::vector<ShownCell> wanted, others;
@@ -1039,9 +1052,7 @@ TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
 // the caret lands at an edge of the cell drawn under its x on the row above or below (a marker's
 // fold is passed, to the marker's far edge), not at the same count of characters, hidden ones included.
 TEST_F(StyleMemoWindow, UpAndDownKeepTheCaretsXOnRowsWithFolds) {
-  ShowGutter();
-  memo->SetAllowRuleCollapse(true);
-  ASSERT_TRUE(memo->FixedPitch());
+  FoldingInFixedPitch();
   std::string sheet;
   for (int i = 0; i < 60; ++i)
     sheet += ".r" + std::to_string(i) + (i % 3 ? " .item" : " p") + "{color:red;margin:0 " + std::to_string(i) +
@@ -1049,17 +1060,12 @@ TEST_F(StyleMemoWindow, UpAndDownKeepTheCaretsXOnRowsWithFolds) {
   ASSERT_GT(sheet.size(), static_cast<size_t>(TLineLayout::kMaxSegment));  // two rows without word wrap
   for (const bool wrap : {false, true}) {
     SCOPED_TRACE(wrap ? "word wrap" : "no word wrap");
-    WordWrap(wrap);
-    Load(sheet + "\r\n");
-    memo->CollapseAllRules();
-    gui::PumpUntilIdle();
+    LoadFolded(sheet + "\r\n", wrap);
     int moves = 0;
     for (int step = 0; step < 24; ++step) {
       SCOPED_TRACE("step " + std::to_string(step));
       const std::vector<ShownCell> cells = ShownCells();
-      std::vector<int> rows;
-      for (const ShownCell& c : cells)
-        if (std::find(rows.begin(), rows.end(), c.y) == rows.end()) rows.push_back(c.y);
+      const std::vector<int> rows = RowsOf(cells);
       ASSERT_GE(rows.size(), 2u);
       const bool down = step % 2 == 0;
       const size_t from = down ? static_cast<size_t>(step / 2) % (rows.size() - 1) : 1 + static_cast<size_t>(step / 2) % (rows.size() - 1);
