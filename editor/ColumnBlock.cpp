@@ -65,7 +65,8 @@ int32_t DeleteColumnBlock(TMemoModel& model, const TColumnBlock& block, int32_t 
   if (node && (model.Options() & smoVirtualSpace) &&
       block.LeftColumn() > model.OffsetToColumn(node, RowEnd(node))) {
     model.InVirtualSpace = true;
-    model.VirtualColumn = model.DesiredColumn = block.LeftColumn();
+    model.VirtualColumn = block.LeftColumn();
+    model.AimAtColumn(block.LeftColumn());
   }
   model.EndUndoGroup(undoGroup);
   return deleted;

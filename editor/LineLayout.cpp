@@ -126,11 +126,17 @@ int32_t TLineLayout::NextCut(std::string_view text, int32_t from, const uint8_t*
   const int32_t limit = std::min(size, from + kMaxSegment);
   int32_t at = from + Break(text.substr(static_cast<size_t>(from)), cut - from, limit - from);
   at = std::clamp(at, from + 1, std::max(from + 1, limit));
-  // A cut never falls inside a collapsed run: before it, or after it when it starts the segment.
+  // A cut never falls inside a collapsed run. A blank the search found in one is hidden: the row
+  // ends after the run where it ends before the cut (the run fits the row), else before it, or after
+  // it when it starts the segment.
   if (hidden && at < size && hidden[at] && hidden[at - 1]) {
+    int32_t e = at;
+    while (e < cut && hidden[e]) ++e;
     int32_t b = at;
     while (b > from && hidden[b - 1]) --b;
-    if (b > from) {
+    if (e > at && (e == size || !hidden[e])) {
+      at = e;
+    } else if (b > from) {
       at = b;
     } else {
       while (at < size && hidden[at]) ++at;

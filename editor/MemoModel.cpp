@@ -125,7 +125,7 @@ void TMemoModel::DocumentLoaded(TTextStore&) {
   FHotRegion = nullptr;
   FAnchor = FCaret = 0;
   FTopLine = FFirstColumn = 0;
-  DesiredColumn = 0;
+  AimAtColumn(0);
   InVirtualSpace = false;
   FCaretMoved = FScrolled = true;
   FLayout.RewrapAll();
@@ -446,8 +446,7 @@ int32_t TMemoModel::ReplaceSelection(std::string_view text) {
   SetSelectionQuiet(start + inserted, start + inserted);
   FCaretMoved = true;
   FChangeFlags |= mcfCaretMoved;
-  if (const TLineNode* node = FStore->FindNode(FCaret, nullptr))
-    DesiredColumn = OffsetToColumn(node, FCaret - FStore->NodeStart(node));
+  AimAtCaret();
   EndUndoGroup(ugReplaceSelection);
   return inserted;
 }
@@ -930,6 +929,25 @@ const TLineNode* TMemoModel::RowOfOffset(int32_t offset, int32_t* rowX) const {
   }
   *rowX = FLayout.RowX(node, start, offset - start);
   return node;
+}
+
+void TMemoModel::AimAtCaret() {
+  int32_t start = 0;
+  const TLineNode* node = FStore->FindNode(FCaret, &start);
+  if (!node) return;
+  DesiredColumn = OffsetToColumn(node, FCaret - start);
+  // After the final line end the caret stands at the start of an empty row.
+  const bool afterEnd = FCaret - start >= node->Length && node->EndsLine() && !node->Next();
+  DesiredX = 0;
+  if (!afterEnd) RowOfOffset(FCaret, &DesiredX);
+}
+
+int32_t TMemoModel::RowOffsetAimedAt(const TLineNode* node, int32_t nodeStart) const {
+  if (!node) return 0;
+  if (DesiredX < 0) return ColumnToOffset(node, DesiredColumn);
+  const TRowHit hit = FLayout.RowHit(node, nodeStart, DesiredX);
+  if (hit.Fold) return std::min(hit.Fold->Start() + 1, hit.Fold->End()) - nodeStart;
+  return hit.Offset;
 }
 
 TMemoPoint TMemoModel::PointFromOffset(int32_t offset) const {

@@ -147,6 +147,7 @@ public:
   bool WantReturns = true;
   bool WantTabs = true;
   int32_t DesiredColumn = 0;  // the column vertical moves aim at
+  int32_t DesiredX = -1;      // the caret's x they aim at, from its row's left edge (-1: the column's)
   bool InVirtualSpace = false;
   int32_t VirtualColumn = 0;  // the caret's column while it stands beyond its line's end
 
@@ -245,6 +246,16 @@ public:
   // The row that shows an offset (text inside a collapsed region shows on the row where the region
   // begins), and the offset's pixels from that row's left edge.
   const TLineNode* RowOfOffset(int32_t offset, int32_t* rowX) const;
+  // Vertical moves aim at the caret's column and at the x it is drawn at (a fold counts its marker's
+  // width, a proportional font its characters'), or at a column alone (beyond a line's end).
+  void AimAtCaret();
+  void AimAtColumn(int32_t column) {
+    DesiredColumn = column;
+    DesiredX = -1;
+  }
+  // Where a vertical move aimed as the last AimAt said lands on a row: at the aimed x (a fold under it
+  // gives a place inside it, which the move passes in its direction), else at the column.
+  int32_t RowOffsetAimedAt(const TLineNode* node, int32_t nodeStart) const;
   TMemoPoint CaretPoint() const { return PointFromOffset(FCaret); }
 
   // --- View ---

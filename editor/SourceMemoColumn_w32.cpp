@@ -37,7 +37,7 @@ bool TCustomSourceMemo::SetColumnSelection(const TColumnBlock& wanted) {
     const TLineNode* node = model_.NodeOfLine(b.CaretLine, &start);
     const int32_t end = node ? model_.OffsetToColumn(node, node->EndsLine() ? node->Length - 1 : node->Length) : 0;
     model_.InVirtualSpace = b.CaretColumn > end;
-    model_.DesiredColumn = b.CaretColumn;
+    model_.AimAtColumn(b.CaretColumn);
     if (model_.InVirtualSpace) model_.VirtualColumn = b.CaretColumn;
     model_.EnsureCaretVisible();
   }
@@ -62,7 +62,8 @@ void TCustomSourceMemo::EndColumnSelection() {
   model_.SetSelection(caret, caret);
   if (virtualSpace && VirtualSpaceAllowed()) {
     model_.InVirtualSpace = true;
-    model_.VirtualColumn = model_.DesiredColumn = column;
+    model_.VirtualColumn = column;
+    model_.AimAtColumn(column);
   }
   changeFlags_ |= mcfCaretMoved;
   changeFlags_ |= mcfRepaintAll;

@@ -118,7 +118,8 @@ void TCustomSourceMemo::MoveCaret(int32_t to, bool forward, bool extend) {
 void TCustomSourceMemo::SetVirtualColumn(int32_t column, bool extend) {
   if (!extend && !model_.SelectionEmpty()) SetSelection(model_.Caret(), model_.Caret());
   model_.InVirtualSpace = true;
-  model_.VirtualColumn = model_.DesiredColumn = std::clamp(column, 0, kMaxVirtualColumn);
+  model_.VirtualColumn = std::clamp(column, 0, kMaxVirtualColumn);
+  model_.AimAtColumn(model_.VirtualColumn);
   changeFlags_ |= mcfCaretMoved;
   UpdateStep();
 }
@@ -160,7 +161,10 @@ void TCustomSourceMemo::VerticalMove(int command, bool extend) {
   const TLineNode* node = store.NodeAtLine(target);
   // A wrapped row's end is the next row's start: the caret stays before it.
   const int32_t limit = node->EndsLine() || !node->Next() ? node->RowEnd() : std::max(0, node->Length - 1);
-  const int32_t offset = std::min(model_.ColumnToOffset(node, column), limit);
+  // At the x the caret was drawn at (a fold as wide as its marker), or at the column beyond a line's end.
+  const int32_t offset = std::min(model_.InVirtualSpace ? model_.ColumnToOffset(node, column)
+                                                        : model_.RowOffsetAimedAt(node, store.LineStart(target)),
+                                  limit);
   keepColumn_ = true;
   MoveCaret(store.LineStart(target) + offset, !up, extend);
   // Past the end of a shorter line: in virtual space, at the column aimed at.

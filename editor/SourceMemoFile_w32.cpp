@@ -309,7 +309,7 @@ void TCustomSourceMemo::TakeLoad(TStoreLoad& load, TFileEncoding encoding, const
     // The whole text in one step: one layout and one re-scan.
     model_.LoadText(load);
     model_.InVirtualSpace = false;
-    model_.DesiredColumn = 0;
+    model_.AimAtColumn(0);
   } catch (const std::bad_alloc&) {
     // Out of memory part way (the room was there when tried): what the editor holds is neither text,
     // and no save may write it over the file. The editor is emptied and forgets the file's name.

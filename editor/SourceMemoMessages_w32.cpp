@@ -378,10 +378,7 @@ void TCustomSourceMemo::SMSelection(TMessage& m) {
   model_.SetSelection(a, c);
   // A vertical move with the keep-column option keeps the column it aimed at; every other change
   // takes the caret's own column.
-  if (!keepColumn_ || !(model_.Options() & smoKeepColumn)) {
-    if (const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), nullptr))
-      model_.DesiredColumn = model_.OffsetToColumn(node, model_.Caret() - model_.Store().NodeStart(node));
-  }
+  if (!keepColumn_ || !(model_.Options() & smoKeepColumn)) model_.AimAtCaret();
   keepColumn_ = false;
   if (Quiet(m.WParam) || !redraw_) return;
   if (SelStart() == oldStart && SelEnd() == oldEnd) model_.Rescan();

@@ -262,7 +262,8 @@ void TCustomSourceMemo::MouseDown(TMouseButton button, TShiftState shift, int x,
     const TLineNode* node = model_.GetLineAtOffset(model_.Caret(), &start);
     if (node && model_.Caret() == start + node->RowEnd() && column > model_.OffsetToColumn(node, node->RowEnd())) {
       model_.InVirtualSpace = true;
-      model_.VirtualColumn = model_.DesiredColumn = std::min(column, 2047);
+      model_.VirtualColumn = std::min(column, 2047);
+      model_.AimAtColumn(model_.VirtualColumn);
       UpdateStep();
     }
   }
@@ -462,11 +463,12 @@ bool TCustomSourceMemo::OverMarginLine(int x, int y) {
   const bool wrap = (options & smoWordWrap) && (options & smoWrapColumnLine) && settings_->WrapColumn > 0 &&
                     column == settings_->WrapColumn;
   if (!right && !wrap) return false;
-  // Only past the end of the row's text.
+  // Only past the end of the row's text as it is drawn (a fold as wide as its marker).
   const int32_t line = LineAtY(y);
   if (line < 0) return true;
-  const TLineNode* node = model_.NodeOfLine(line, nullptr);
-  return !node || column > model_.OffsetToColumn(node, node->RowEnd());
+  int32_t start = 0;
+  const TLineNode* node = model_.NodeOfLine(line, &start);
+  return !node || column * CharWidth() > model_.Layout().RowX(node, start, node->Length);
 }
 
 void TCustomSourceMemo::DrawMarginLine(int32_t column) {

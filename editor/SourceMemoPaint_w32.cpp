@@ -558,8 +558,13 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   std::wstring units;
   std::vector<INT> unitAdvances;
   int width = 0;
+  // On the screen a proportional run's characters take the text font's widths, which clicks and the
+  // caret measure too, whatever the style's face (a bold bracket) draws: the row drifted from them.
+  const bool measured = !fixed && !ps.Printing && !wide;
   if (fixed) {
     width = count * cw;
+  } else if (measured) {
+    for (int32_t i = 0; i < count; ++i) width += measure_.CharWidth(static_cast<uint8_t>(chars[i]));
   } else {
     SIZE sz{};
     if (wide) {
@@ -612,8 +617,15 @@ void TCustomSourceMemo::DrawRowText(TPaintState& ps) {
       ExtTextOutW(dc, t.X, ps.Top, ETO_CLIPPED, &row, units.data(), static_cast<UINT>(units.size()),
                   ps.Fixed ? unitAdvances.data() : nullptr);
     } else {
-      ExtTextOutA(dc, t.X, ps.Top, ETO_CLIPPED, &row, ps.Line->Chars() + t.First, static_cast<UINT>(t.Count),
-                  ps.Fixed ? ps.Advances.data() : nullptr);
+      const char* chars = ps.Line->Chars() + t.First;
+      const INT* advances = ps.Fixed ? ps.Advances.data() : nullptr;
+      if (!ps.Fixed && !ps.Printing) {
+        // The text font's widths, as the run was measured.
+        unitAdvances.resize(static_cast<size_t>(t.Count));
+        for (int32_t i = 0; i < t.Count; ++i) unitAdvances[static_cast<size_t>(i)] = measure_.CharWidth(static_cast<uint8_t>(chars[i]));
+        advances = unitAdvances.data();
+      }
+      ExtTextOutA(dc, t.X, ps.Top, ETO_CLIPPED, &row, chars, static_cast<UINT>(t.Count), advances);
     }
   }
   SelectObject(dc, oldFont);
@@ -628,7 +640,8 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
   const int cw = ps.CharWidth;
   count = std::min(count, kMaxPainted);
   // In a proportional font each character's cell is measured: where it starts and how wide it is,
-  // from the run's own placement (so pairs the font kerns stay where the text put them).
+  // in the text font's widths the run was drawn in (a row of several-byte characters: from the run's
+  // own placement, so pairs the font kerns stay where the text put them).
   const INT* starts = nullptr;
   const INT* advances = nullptr;
   if (!ps.Fixed) {
@@ -636,6 +649,18 @@ void TCustomSourceMemo::DrawMarks(TPaintState& ps, int x0, int32_t first, int32_
       markStarts_.assign(kMaxPainted, 0);
       markAdvances_.assign(kMaxPainted, 0);
     }
+  }
+  if (!ps.Fixed && !ps.Line->Wide()) {
+    int x = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const int w = measure_.CharWidth(static_cast<uint8_t>(chars[first + i]));
+      markStarts_[static_cast<size_t>(i)] = x;
+      markAdvances_[static_cast<size_t>(i)] = w;
+      x += w;
+    }
+    starts = markStarts_.data();
+    advances = markAdvances_.data();
+  } else if (!ps.Fixed) {
     GCP_RESULTSA placement{};
     placement.lStructSize = sizeof(placement);
     placement.lpDx = markAdvances_.data();

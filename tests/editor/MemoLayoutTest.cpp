@@ -293,6 +293,32 @@ TEST(WordWrap, ACollapsedRegionIsNeverSplit) {
   EXPECT_EQ(segments.front(), "aa bbbbbbbbbbbbbbbbbb ");
 }
 
+// A blank hidden in a fold is no place for the row to end: a row whose break search finds one ends
+// after the fold where the fold fits the row (before it only where it does not), so the row keeps
+// the fold's marker beside its selector.
+TEST(WordWrap, ABlankHiddenInAFoldEndsTheRowAfterTheFold) {
+  struct Case {
+    const char* text;
+    std::vector<std::pair<int32_t, int32_t>> folds;
+    int32_t columns;
+    std::vector<std::string> segments;
+  };
+  const Case cases[] = {
+      {"aa .x{a: b}yyyyyyyy\r", {{5, 11}}, 10, {"aa .x{a: b}", "yyyyyyyy\r"}},
+      {".a{b: c}.d{e: f}.g{h: i}\r", {{2, 8}, {10, 16}, {18, 24}}, 6, {".a{b: c}.d{e: f}", ".g{h: i}\r"}},
+      // A fold that begins the row and a word too long after it: after the fold, as before.
+      {"{a: b}yyyyyyyyyyyy\r", {{0, 6}}, 6, {"{a: b}", "yyyyyy", "yyyyyy\r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Wrapped w(c.text, c.columns);
+    w.store.Regions()->Items.Options |= roNoUndo;
+    for (const auto& [from, to] : c.folds) ASSERT_TRUE(CollapseRegion(w.doc, from, to, 0));
+    w.layout.RewrapAll();
+    EXPECT_EQ(Segments(w.store), c.segments);
+  }
+}
+
 TEST(WordWrap, ReCuttingAChangeMatchesWrappingTheWholeText) {
   std::mt19937 rng(11);
   const char alphabet[] = "abc  \t\rxyz";

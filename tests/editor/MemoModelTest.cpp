@@ -560,6 +560,63 @@ TEST(MemoMapping, AFoldTakesItsMarkersWidthInPointsClicksAndScrolling) {
   }
 }
 
+namespace {
+
+// A proportional font: "i" three pixels, "m" twelve, every other character eight.
+class TNarrowWideMeasure final : public TTextMeasure {
+public:
+  int32_t CharWidth(uint8_t c) const override { return c == 'i' ? 3 : c == 'm' ? 12 : 8; }
+  int32_t FixedCharWidth() const override { return 8; }
+  bool FixedPitch() const override { return false; }
+};
+
+}  // namespace
+
+// A vertical move aims at the x the caret is drawn at, not at its count of characters: in a
+// proportional font, and past folds as wide as their markers (on a marker: inside its fold, which the
+// move passes); at a column alone where one is set (beyond a line's end).
+TEST(MemoMapping, AVerticalMoveAimsAtTheCaretsX) {
+  struct Case {
+    const char* name;
+    const char* text;  // two lines
+    bool proportional;
+    int32_t foldFrom, foldTo;  // a folded region (none: -1)
+    int32_t caretLine, caret;  // the caret: its line and its offset in it
+    int32_t landed;            // the offset aimed at in the other line
+  };
+  const Case cases[] = {
+      // Eight "i" are 24 pixels, two "m".
+      {"narrow over wide", "iiiiiiiiiix\rmmmmmmmmmm\r", true, -1, -1, 0, 8, 2},
+      {"wide over narrow", "iiiiiiiiiiiiiiiiiiii\rmmmm\r", true, -1, -1, 1, 2, 8},
+      // ".b" and a marker of 40 pixels are 56 pixels: seven characters, not twenty-two.
+      {"after a fold", ".b{color:red;margin:0}x\r0123456789012345678901234\r", false, 2, 22, 0, 22, 7},
+      {"past a fold", "0123456789012345678901234\r.b{color:red;margin:0}x\r", false, 28, 48, 0, 7, 22},
+      {"on a marker", "0123456789012345678901234\r.b{color:red;margin:0}x\r", false, 28, 48, 0, 4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Memo m(c.text);
+    TMarkerMeasure fixed;
+    TNarrowWideMeasure proportional;
+    m.model.SetMeasure(c.proportional ? static_cast<const TTextMeasure*>(&proportional) : &fixed);
+    if (c.foldFrom >= 0) ASSERT_NE(CollapseRegion(m.model.Document(), c.foldFrom, c.foldTo, 0), nullptr);
+    m.model.RewrapAll();
+    const TTextStore& store = m.model.Store();
+    ASSERT_EQ(store.NodeCount(), 2);
+    const int32_t caret = store.LineStart(c.caretLine) + c.caret;
+    m.model.SetSelection(caret, caret);
+    m.model.AimAtCaret();
+    const int32_t other = 1 - c.caretLine;
+    EXPECT_EQ(m.model.RowOffsetAimedAt(store.NodeAtLine(other), store.LineStart(other)), c.landed);
+  }
+  // A column set alone is aimed at as a column.
+  Memo m("iiiiiiiiiix\rmmmmmmmmmm\r");
+  TNarrowWideMeasure proportional;
+  m.model.SetMeasure(&proportional);
+  m.model.AimAtColumn(8);
+  EXPECT_EQ(m.model.RowOffsetAimedAt(m.model.Store().NodeAtLine(1), m.model.Store().LineStart(1)), 8);
+}
+
 TEST(MemoMapping, LinesColumnsAndCaret) {
   Memo m("ab\r\tc\rxyz");
   int32_t line = 0, column = 0;

@@ -717,16 +717,20 @@ TEST_F(MemoPaint, TheNextTokensBackgroundDoesNotClipTheLastGlyphOfAToken) {
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, 0);
+    // A proportional face's characters take the text font's widths, whatever the style's face.
     std::vector<INT> cells(static_cast<size_t>(n), cw);
-    int advance = n * cw;
     if (!memo->FixedPitch()) {
-      SIZE sz{};
-      GetTextExtentPoint32A(dc, c.token, n, &sz);
-      TEXTMETRICA tm{};
-      GetTextMetricsA(dc, &tm);
-      advance = sz.cx + tm.tmOverhang;
+      SelectObject(dc, memo->TextFont());
+      for (int i = 0; i < n; ++i) {
+        SIZE sz{};
+        GetTextExtentPoint32A(dc, c.token + i, 1, &sz);
+        cells[static_cast<size_t>(i)] = sz.cx;
+      }
+      SelectObject(dc, font);
     }
-    ExtTextOutA(dc, 0, 0, 0, nullptr, c.token, static_cast<UINT>(n), memo->FixedPitch() ? cells.data() : nullptr);
+    int advance = 0;
+    for (const INT cell : cells) advance += cell;
+    ExtTextOutA(dc, 0, 0, 0, nullptr, c.token, static_cast<UINT>(n), cells.data());
     int ink = 0, kept = 0;
     const int left = memo->TextLeft();
     for (int y = 0; y < h; ++y)

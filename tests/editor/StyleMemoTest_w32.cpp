@@ -163,6 +163,26 @@ protected:
     }
     return cells;
   }
+  // The tops of the rows the cells stand on, top to bottom.
+  static std::vector<int> RowsOf(const std::vector<ShownCell>& cells) {
+    std::vector<int> rows;
+    for (const ShownCell& c : cells)
+      if (std::find(rows.begin(), rows.end(), c.y) == rows.end()) rows.push_back(c.y);
+    return rows;
+  }
+  // The sheet with its rules folded (Collapse All Rules), word wrap on or off.
+  void LoadFolded(const std::string& sheet, bool wrap) {
+    WordWrap(wrap);
+    Load(sheet);
+    memo->CollapseAllRules();
+    gui::PumpUntilIdle();
+  }
+  // A folding memo in its fixed-pitch font, as the tests of cells count it.
+  void FoldingInFixedPitch() {
+    ShowGutter();
+    memo->SetAllowRuleCollapse(true);
+    ASSERT_TRUE(memo->FixedPitch());
+  }
   // Pixels of the window that differ from a full repaint of it.
   int DiffersFromAFreshPaint(const std::string& name) {
     HWND wnd = memo->Handle();
@@ -971,9 +991,7 @@ TEST_F(StyleMemoWindow, AClickOnAFoldsMarkerOpensTheRuleWithTheCaretAfterItsBrac
 // the view stays where it was unless the caret leaves it; and the window shows what a full repaint
 // shows, with no characters left over from before a key.
 TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
-  ShowGutter();
-  memo->SetAllowRuleCollapse(true);
-  ASSERT_TRUE(memo->FixedPitch());
+  FoldingInFixedPitch();
   std::string sheet;
   for (int i = 0; i < 40; ++i)
     sheet += ".r" + std::to_string(i) + (i % 7 == 3 ? " .whit\xE2\x82\xAC" "e" : " .item") + "{color:red;margin:0 " +
@@ -981,10 +999,7 @@ TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
   ASSERT_GT(sheet.size(), static_cast<size_t>(TLineLayout::kMaxSegment));  // a line too long for one row
   for (const bool wrap : {false, true}) {
     SCOPED_TRACE(wrap ? "word wrap" : "no word wrap");
-    WordWrap(wrap);
-    Load(sheet + "\r\n");
-    memo->CollapseAllRules();
-    gui::PumpUntilIdle();
+    LoadFolded(sheet + "\r\n", wrap);
     ASSERT_EQ(Folds(), 40u);
     std::string expected = Stored();
     int widest = 0;
@@ -998,9 +1013,7 @@ TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
       gui::PumpUntilIdle();
       const std::vector<ShownCell> cells = ShownCells(&widest);
       // Every row in turn; on it a marker or a character that is no blank.
-      std::vector<int> rows;
-      for (const ShownCell& c : cells)
-        if (std::find(rows.begin(), rows.end(), c.y) == rows.end()) rows.push_back(c.y);
+      const std::vector<int> rows = RowsOf(cells);
       ASSERT_FALSE(rows.empty());
       const int row = rows[static_cast<size_t>(step) % rows.size()];
       std::vector<ShownCell> wanted, others;
@@ -1044,6 +1057,129 @@ TEST_F(StyleMemoWindow, ClicksOnALineOfFoldedRulesLandWhereItsRowsShowThem) {
     gui::CaptureToFile(*form, std::string("style-memo-clicked-folded-line") + (wrap ? "-wrapped" : ""));
   }
   WordWrap(false);
+}
+
+// Up and Down on a line of folded rules, cut into rows or not, keep the caret's x as the rows show it:
+// the caret lands at an edge of the cell drawn under its x on the row above or below (a marker's
+// fold is passed, to the marker's far edge), not at the same count of characters, hidden ones included.
+TEST_F(StyleMemoWindow, UpAndDownKeepTheCaretsXOnRowsWithFolds) {
+  FoldingInFixedPitch();
+  std::string sheet;
+  for (int i = 0; i < 60; ++i)
+    sheet += ".r" + std::to_string(i) + (i % 3 ? " .item" : " p") + "{color:red;margin:0 " + std::to_string(i) +
+             "px;padding:1px}" + (i % 5 == 2 ? ".e{}" : "");
+  ASSERT_GT(sheet.size(), static_cast<size_t>(TLineLayout::kMaxSegment));  // two rows without word wrap
+  for (const bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "word wrap" : "no word wrap");
+    LoadFolded(sheet + "\r\n", wrap);
+    int moves = 0;
+    for (int step = 0; step < 24; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const std::vector<ShownCell> cells = ShownCells();
+      const std::vector<int> rows = RowsOf(cells);
+      ASSERT_GE(rows.size(), 2u);
+      const bool down = step % 2 == 0;
+      const size_t from = down ? static_cast<size_t>(step / 2) % (rows.size() - 1) : 1 + static_cast<size_t>(step / 2) % (rows.size() - 1);
+      const int rowY = rows[from], toY = rows[down ? from + 1 : from - 1];
+      // The cells of the row moved to, and a character to click whose x that row shows well inside it.
+      std::vector<ShownCell> to, start;
+      for (const ShownCell& c : cells) (c.y == toY ? to : start).push_back(c);
+      ASSERT_GE(to.size(), 4u);
+      const int reach = to[to.size() - 3].x;
+      std::vector<ShownCell> row, clickable;
+      for (const ShownCell& c : start)
+        if (c.y == rowY) row.push_back(c);
+      for (size_t i = 0; i + 2 < row.size(); ++i)
+        if (!row[i].marker && row[i].x + row[i].width <= reach) clickable.push_back(row[i]);
+      if (clickable.empty()) continue;
+      const ShownCell target = clickable[static_cast<size_t>(step * 37) % clickable.size()];
+      gui::Click(*memo, {target.x + target.width / 2, target.y + memo->LineHeight() / 2});
+      ASSERT_EQ(memo->CaretOffset(), target.after);
+      const int x = memo->PointFromOffset(memo->CaretOffset()).X;
+      ASSERT_EQ(x, target.x + target.width);
+      gui::PressKey(*memo, down ? VK_DOWN : VK_UP);
+      const TPoint caret = memo->PointFromOffset(memo->CaretOffset());
+      EXPECT_EQ(caret.Y, toY) << "to the next row shown";
+      // The cell drawn under x on that row: the caret stands at one of its edges.
+      const auto under = std::find_if(to.begin(), to.end(), [&](const ShownCell& c) { return x >= c.x && x < c.x + c.width; });
+      ASSERT_NE(under, to.end());
+      if (under->marker) {
+        EXPECT_EQ(caret.X, down ? under->x + under->width : under->x) << "a marker under x at " << under->offset;
+      } else {
+        EXPECT_TRUE(caret.X == under->x || caret.X == under->x + under->width)
+            << "x " << x << ", the caret at " << caret.X << ", the cell at " << under->x << " (" << under->offset << ")";
+      }
+      ++moves;
+    }
+    EXPECT_GT(moves, 12);
+  }
+  WordWrap(false);
+}
+
+// In a proportional font a row is drawn where clicks and the caret measure it, also where its
+// brackets are drawn in bold (the default colours): the ink of a row of many rules ends at the
+// place after its last character, and a click on the last character's right half goes after it.
+TEST_F(StyleMemoWindow, InAProportionalFontARowIsDrawnWhereItIsClicked) {
+  for (const char* face : {"DejaVu Sans", "Liberation Sans", "Tahoma", "Arial"}) {
+    memo->Font().SetName(face);
+    gui::PumpUntilIdle();
+    if (!memo->FixedPitch()) break;
+  }
+  if (memo->FixedPitch()) GTEST_SKIP() << "no proportional font on this system";
+  std::string row;
+  for (int i = 0; i < 12; ++i) row += ".a{}";
+  row += " WW";
+  Load(row + "\r\n");
+  memo->SetCaretPosition(0);
+  gui::PumpUntilIdle();
+  const int32_t last = static_cast<int32_t>(row.size()) - 1;
+  const int from = memo->PointFromOffset(last).X, to = memo->PointFromOffset(last + 1).X;
+  ASSERT_LT(to, memo->ClientWidth() - 20);
+  TBitmap shown;
+  HideCaret(memo->Handle());
+  gui::CaptureToBitmap(*memo, shown);
+  ShowCaret(memo->Handle());
+  const int top = memo->PointFromOffset(0).Y;
+  const auto ground = gui::PixelOf(shown, memo->ClientWidth() - 5, top + 1);
+  int ink = -1;
+  for (int y = top; y < top + memo->LineHeight(); ++y)
+    for (int x = memo->TextLeft() + 3; x < memo->ClientWidth() - 5; ++x)
+      if (gui::PixelOf(shown, x, y) != ground) ink = std::max(ink, x);
+  EXPECT_GT(ink, from) << "the last character is drawn in its place";
+  EXPECT_LE(ink, to + 1) << "the last character is drawn at " << from << " to " << to;
+  gui::Click(*memo, {to - 2, top + memo->LineHeight() / 2});
+  EXPECT_EQ(memo->CaretOffset(), last + 1);
+}
+
+// The right margin line is taken by the mouse only past a row's end as the row is drawn: a folded
+// rule's row ends after its marker, however many characters its fold hides.
+TEST_F(StyleMemoWindow, TheRightMarginIsTakenPastARowAsItIsDrawn) {
+  memo->SetAllowRuleCollapse(true);
+  Load(".a{}\r\n.long{color:red;margin:0;padding:0}\r\nplain\r\n");
+  memo->CollapseAllRules();
+  memo->Perform(SM_OPTIONS, smfSet, static_cast<LPARAM>(memo->Settings().Options | smoRightMargin));
+  gui::PumpUntilIdle();
+  ASSERT_EQ(Folds(), 2u);
+  struct Case {
+    const char* row;
+    int column;
+    bool margin;
+  };
+  const Case cases[] = {
+      {".a{}", 5, false},     // over the marker, past the row's four characters
+      {".a{}", 9, true},      // past the marker
+      {".long{", 20, true},   // past the marker, over characters the fold hides
+      {".long{", 8, false},   // over the marker
+      {"plain", 4, false},    // a row without a fold
+      {"plain", 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " at column " + std::to_string(c.column));
+    memo->Settings().RightMargin = c.column;
+    const int y = memo->PointFromOffset(Offset(c.row)).Y + memo->LineHeight() / 2;
+    gui::MouseMove(*memo, {memo->TextLeft() + c.column * memo->CharWidth(), y});
+    EXPECT_EQ(memo->OverMargin(), c.margin);
+  }
 }
 
 // A fold mark stands on a rule's head alone: of a selector list over several lines, on the line that
