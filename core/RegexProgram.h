@@ -207,7 +207,24 @@ struct TREProgram {
     // character taken by repeats); Fixed: the characters taken by steps of one character, which
     // count no step of their own.
     int Lead = 0, Inner = 0, Visits = 0, Fixed = 0;
+    // Where Inner is above 0: its inner steps as a pass reads them (TPassStep), PassCount of them
+    // from PassFirst in PassSteps.
+    int PassFirst = 0, PassCount = 0;
   };
+  // The inner steps of a pass of a group (TStraight::Inner) as a loop of passes reads them: each a
+  // run of the characters of Takes (none for a step of one character), then a look at the character
+  // the run stopped on, which Fits must hold, and which is taken when Then is 1 (the step of one
+  // character itself, or the one after a repeat that takes it with the repeat). A repeat that must
+  // take one character at least is two: that character, then the run of the rest. What a pass is
+  // told when it fails is told by the steps of the run: Step, the index from the run's first of the
+  // one that failed, and Back, 1 for the second part of such a repeat (its step began a character
+  // before).
+  struct TPassStep {
+    uint8_t Takes[256];
+    uint8_t Fits[256];
+    int Then, Step, Back;
+  };
+  std::vector<TPassStep> PassSteps[2];
   std::vector<uint16_t> StraightAt[2];
   // Per node (empty: none), for each comparison: set for a repeat of a group, the choice "x+" ends
   // with, whose first alternative goes back through a straight run to the choice itself and whose
