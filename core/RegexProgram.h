@@ -247,6 +247,9 @@ struct TREProgram {
   // first of them that stands where a scan stopped; a search that has room for every step the
   // nodes would take takes it so, without going through them. Found by TREComputePairs.
   std::vector<int> WholeLiterals;
+  // Where there are two to sixteen WholeLiterals, per comparison ([0] letters in case, [1] without)
+  // and character: the literals that can begin with it, a bit each in their order.
+  uint16_t WholeByFirst[2][256] = {};
   // When every match begins with one of two to sixteen literals of two characters or more, none of
   // which begins all of them (an alternation of words, "color|margin|padding"), per comparison ([0]
   // letters in case, [1] without): those literals. A forward search over a text looks for any of

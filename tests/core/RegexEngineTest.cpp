@@ -559,6 +559,8 @@ TEST(RegexSearch, ScanToLikelyStartsFindsWhatTryingEveryPlaceFinds) {
       "[^ ]*x",
       "([0-9]+){2}p",                 // a loop that runs twice
       "(a*)*b",
+      "col|color|Co|margin|mar",      // literals alone that share first characters: the first that stands wins
+      "#abc|#|-x|-",                  // literals alone that begin with no letter
   };
   // The text ends for the matcher at its first zero, whatever its length says.
   for (const std::string& searched : {text, text + "12345px 1.42857143 999 12 px 0px cccol ooool" + std::string(1, '\0') + "important color 9px"})
