@@ -3,9 +3,10 @@
 // engine alone (TREParser over the same zero-terminated text with its length known) and std::regex
 // over the same text; beside V8's figure for the same pattern on the same sheet (measured by
 // bench/anchors through tools/run-bench.sh). Prints MB/s and the aims: the object's cost at most twice
-// the engine's, the object at least 5 times std::regex's speed, and the object at least V8's speed on
-// every pattern. Then the first search of the sheet by a new object, beside the engine's: the object
-// looks for the end of the text once.
+// the engine's, the object at least 5 times std::regex's speed, and the object at least 1.3 times V8's
+// speed on every pattern (room enough that a loaded machine does not turn the verdict). Then the first
+// search of the sheet by a new object, beside the engine's: the object looks for the end of the text
+// once.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   const std::string only = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
   // bench_pattern KEY engine: only the engine's search, ten rounds, for a profiler to see nothing else.
   const bool engineOnly = !only.empty() && argc > 2 && std::string(argv[2]) == "engine";
+  constexpr double kOverV8 = 1.3;  // the aim against V8's figure
   const TCase cases[] = {
       {"ambiguous nested repeat", "digits", "([0-9]+)+px", true, true},
       {"rule's declarations", "declarations", "\\{(\\s*[a-z-]+\\s*:[^;}]*;)+\\s*\\}", true, true},
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
                            TAimSense::AtLeast, 5));
     if (c.versusV8 && v8 > 0)
       aims.push_back(AimLine((std::string(c.name) + ": search object").c_str(), mb / tObject, "MB/s",
-                             TAimSense::AtLeast, v8, {"V8", v8}));
+                             TAimSense::AtLeast, kOverV8 * v8, {"V8", v8}));
   }
   if (only.empty()) {
     // The first search of the sheet by a new object, for a pattern found in its first lines: the

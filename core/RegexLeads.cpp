@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "core/RegExpr.h"
@@ -243,6 +244,18 @@ std::vector<int> WholeLiteralsOf(const TREProgram& program) {
   return literals;
 }
 
+// The whole literals by their first characters (TREProgram::WholeByFirst).
+void FindWholeByFirst(TREProgram& program) {
+  std::memset(program.WholeByFirst, 0, sizeof program.WholeByFirst);
+  if (program.WholeLiterals.size() > 16) return;
+  for (size_t i = 0; i < program.WholeLiterals.size(); ++i) {
+    const unsigned char first = program.Code[static_cast<size_t>(program.WholeLiterals[i] + kHeader + 2)];
+    const auto bit = static_cast<uint16_t>(1u << i);
+    program.WholeByFirst[0][first] |= bit;
+    for (const unsigned form : FoldedForms(first)) program.WholeByFirst[1][form] |= bit;
+  }
+}
+
 // The simple node of the unbounded repeat that every match begins with (through groups, single
 // alternatives and loops that run at least once), or 0.
 int LeadingRepeat(const TREProgram& program) {
@@ -364,6 +377,7 @@ void TREComputePairs(TREProgram& program) {
     FindMaskedLead(program);
     FindLeadSet(program);
     program.WholeLiterals = WholeLiteralsOf(program);
+    FindWholeByFirst(program);
     FindRunLiteral(program);
     FindSettledRepeats(program);
     FindStraightRuns(program);

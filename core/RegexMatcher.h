@@ -12,6 +12,7 @@
 // way it allows (see the requires-expressions below and TREStringCursor).
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -216,17 +217,25 @@ private:
   // the match's only nodes), with the same sections. Taken only while the bound leaves room for every
   // step the attempt could count (its choice, each literal, the end), so that it could not have
   // stopped the search. False, with nothing changed, when none stands there.
+  // Of two or more, only the literals that can begin with the character at p are looked at.
   bool TakeWholeLiteral(Pos p) {
-    const long long most = static_cast<long long>(program_.WholeLiterals.size()) + 2;
+    const std::vector<int>& literals = program_.WholeLiterals;
+    const long long most = static_cast<long long>(literals.size()) + 2;
     if (budget_ - steps_ < most || c_.AtEnd()) return false;
-    for (const int node : program_.WholeLiterals) {
-      if (!Literal(code_ + node + re::kHeader)) continue;
+    const auto take = [&] {
       // The sections as the attempt writes them: the literal's from p, then the end's.
       ClearSections();
       AppendAt(p);
       TakeEnd();
       steps_ += most;
       return true;
+    };
+    if (literals.size() > 1 && literals.size() <= 16) {
+      for (unsigned which = program_.WholeByFirst[caseIndex_][c_.Current()]; which != 0; which &= which - 1)
+        if (Literal(code_ + literals[static_cast<size_t>(std::countr_zero(which))] + re::kHeader)) return take();
+    } else {
+      for (const int node : literals)
+        if (Literal(code_ + node + re::kHeader)) return take();
     }
     c_.SetPosition(p);
     return false;
@@ -616,6 +625,8 @@ private:
   [[gnu::noinline]] int RunStraight(unsigned index);
   [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run);
   [[gnu::always_inline]] static const unsigned char* RunOver(const uint8_t* takes, const unsigned char* q);
+  [[gnu::always_inline]] const unsigned char* InnerPass(const TREProgram::TStraight& run, const unsigned char* q, int& k,
+                                                       const unsigned char*& from, const unsigned char*& stop);
   [[gnu::always_inline]] int TakePass(const TREProgram::TStraight& run);
   [[gnu::noinline]] int FailPass(const TREProgram::TStraight& run, int k, const unsigned char* start,
                                  const unsigned char* p, const unsigned char* q);

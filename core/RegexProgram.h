@@ -207,7 +207,24 @@ struct TREProgram {
     // character taken by repeats); Fixed: the characters taken by steps of one character, which
     // count no step of their own.
     int Lead = 0, Inner = 0, Visits = 0, Fixed = 0;
+    // Where Inner is above 0: its inner steps as a pass reads them (TPassStep), PassCount of them
+    // from PassFirst in PassSteps.
+    int PassFirst = 0, PassCount = 0;
   };
+  // The inner steps of a pass of a group (TStraight::Inner) as a loop of passes reads them: each a
+  // run of the characters of Takes (none for a step of one character), then a look at the character
+  // the run stopped on, which Fits must hold, and which is taken when Then is 1 (the step of one
+  // character itself, or the one after a repeat that takes it with the repeat). A repeat that must
+  // take one character at least is two: that character, then the run of the rest. What a pass is
+  // told when it fails is told by the steps of the run: Step, the index from the run's first of the
+  // one that failed, and Back, 1 for the second part of such a repeat (its step began a character
+  // before).
+  struct TPassStep {
+    uint8_t Takes[256];
+    uint8_t Fits[256];
+    int Then, Step, Back;
+  };
+  std::vector<TPassStep> PassSteps[2];
   std::vector<uint16_t> StraightAt[2];
   // Per node (empty: none), for each comparison: set for a repeat of a group, the choice "x+" ends
   // with, whose first alternative goes back through a straight run to the choice itself and whose
@@ -230,6 +247,9 @@ struct TREProgram {
   // first of them that stands where a scan stopped; a search that has room for every step the
   // nodes would take takes it so, without going through them. Found by TREComputePairs.
   std::vector<int> WholeLiterals;
+  // Where there are two to sixteen WholeLiterals, per comparison ([0] letters in case, [1] without)
+  // and character: the literals that can begin with it, a bit each in their order.
+  uint16_t WholeByFirst[2][256] = {};
   // When every match begins with one of two to sixteen literals of two characters or more, none of
   // which begins all of them (an alternation of words, "color|margin|padding"), per comparison ([0]
   // letters in case, [1] without): those literals. A forward search over a text looks for any of

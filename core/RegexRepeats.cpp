@@ -2,6 +2,7 @@
 // the classes whose runs stop on few characters, the settled repeats and the straight runs the
 // matcher takes in loops of their own (RegexStraight.h).
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/RegExpr.h"
@@ -45,6 +46,39 @@ void FindPass(const TREProgram::TStraightStep* steps, TREProgram::TStraight& run
   run.Inner = inner - lead - 1;
 }
 
+// The inner steps of the pass run (FindPass) as TREProgram::TPassStep, added to passSteps; a run whose
+// steps would make them more than kMost in all is taken as any other run (Inner 0).
+void AddPassSteps(const TREProgram::TStraightStep* steps, TREProgram::TStraight& run, std::vector<TREProgram::TPassStep>& passSteps) {
+  using Step = TREProgram::TStraightStep;
+  constexpr size_t kMost = 256;
+  if (run.Inner == 0) return;
+  std::vector<TREProgram::TPassStep> added;
+  for (int k = run.Lead + 1; k <= run.Lead + run.Inner; ++k) {
+    const Step& step = steps[k];
+    TREProgram::TPassStep one{};
+    one.Step = k;
+    if (step.Kind == Step::One || step.Least > 0) {
+      // One character that the step takes (the first of a repeat's run).
+      std::memcpy(one.Fits, step.Takes, 256);
+      one.Then = 1;
+      added.push_back(one);
+      if (step.Kind == Step::One) continue;
+      one.Back = 1;
+    }
+    std::memcpy(one.Takes, step.Takes, 256);
+    std::memcpy(one.Fits, step.Rest, 256);
+    one.Then = step.ThenVisits ? 1 : 0;
+    added.push_back(one);
+  }
+  if (passSteps.size() + added.size() > kMost) {
+    run.Inner = 0;
+    return;
+  }
+  run.PassFirst = static_cast<int>(passSteps.size());
+  run.PassCount = static_cast<int>(added.size());
+  passSteps.insert(passSteps.end(), added.begin(), added.end());
+}
+
 }  // namespace
 
 // Forgets the runs and stops found for the program's repeats (a program that did not compile has none).
@@ -57,6 +91,7 @@ void re::ForgetRuns(TREProgram& program) {
     program.Straights[i].clear();
     program.StraightSteps[i].clear();
     program.StraightLoop[i].clear();
+    program.PassSteps[i].clear();
   }
 }
 
@@ -167,6 +202,7 @@ void re::FindStraightRuns(TREProgram& program) {
     program.Straights[i].clear();
     program.StraightSteps[i].clear();
     program.StraightLoop[i].clear();
+    program.PassSteps[i].clear();
   }
   const uint8_t* code = program.Code.data();
   std::vector<int> nodes;
@@ -287,6 +323,7 @@ void re::FindStraightRuns(TREProgram& program) {
         if (at) continue;
         TREProgram::TStraight run{first + static_cast<int>(k), static_cast<int>(steps.size() - k), end};
         FindPass(steps.data() + k, run);
+        AddPassSteps(steps.data() + k, run, program.PassSteps[i]);
         program.Straights[i].push_back(run);
         at = static_cast<uint16_t>(program.Straights[i].size());
       }

@@ -138,6 +138,30 @@ template <class Cursor>
   }
 }
 
+// The inner steps of a pass of the run from q (TREProgram::TPassStep): the place after them, or null
+// where one failed: the step's index from the run's first, the place it began and where it stopped.
+template <class Cursor>
+[[gnu::always_inline]] inline const unsigned char* TREMatcher<Cursor>::InnerPass(const TREProgram::TStraight& run,
+                                                                                const unsigned char* q, int& k,
+                                                                                const unsigned char*& from,
+                                                                                const unsigned char*& stop) {
+  const TREProgram::TPassStep* step = program_.PassSteps[caseIndex_].data() + run.PassFirst;
+  const TREProgram::TPassStep* const end = step + run.PassCount;
+  for (; step != end; ++step) {
+    const unsigned char* const r = RunOver(step->Takes, q);
+    // The next step's place is told by the step, not by what was read: the one that reads goes on
+    // while the look is made.
+    if (!step->Fits[*r]) {
+      k = step->Step;
+      from = q - step->Back;
+      stop = r;
+      return nullptr;
+    }
+    q = r + step->Then;
+  }
+  return q;
+}
+
 // TakeStraight for a pass of a group of level 1 (TREProgram::TStraight::Inner above 0), with no group open
 // and room for its section: the same sections, steps and end. Its steps are counted once, from
 // the characters taken, where it ends or fails.
@@ -167,18 +191,10 @@ template <class Cursor>
   s_.Sections[at] = static_cast<Pos>(p - c_.Start);
   s_.SectionCount = at + 1;
   if (at + 1 > s_.HighWater) s_.HighWater = at + 1;
-  const int inner = run.Lead + run.Inner;
-  for (int k = run.Lead + 1; k <= inner; ++k) {
-    const TREProgram::TStraightStep& step = steps[k];
-    if (step.Kind == TREProgram::TStraightStep::Repeat) {
-      const unsigned char* const q = RunOver(step.Takes, p);
-      if (q - p < step.Least || !step.Rest[*q]) return FailPass(run, k, start, p, q);
-      p = step.ThenVisits ? q + 1 : q;
-    } else {
-      if (!step.Takes[*p]) return FailPass(run, k, start, p, p);
-      ++p;
-    }
-  }
+  int k = 0;
+  const unsigned char *from = nullptr, *stop = nullptr;
+  p = InnerPass(run, p, k, from, stop);
+  if (!p) return FailPass(run, k, start, from, stop);
   // The end of the group: the section stays, no group is left open.
   c_.P = p;
   steps_ += run.Visits - 1 + (p - start) - run.Fixed;  // the caller counted the first node
@@ -217,7 +233,6 @@ template <class Cursor>
 template <class Cursor>
 [[gnu::always_inline]] inline bool TREMatcher<Cursor>::TakePasses(const TREProgram::TStraight& run, Saved* saved, int& level,
                                                                   int depth, int passes) {
-  const TREProgram::TStraightStep* const steps = program_.StraightSteps[caseIndex_].data() + run.First;
   // The passes that leave the next within the depth and within this call of the loop.
   const int last = std::min(passes - 2, limits_.MaxDepth - depth - 1);
   const unsigned char* p = c_.P;
@@ -232,28 +247,11 @@ template <class Cursor>
     saved[level] = {here, count, -1};
     s_.GroupSection[count] = true;
     s_.Sections[count] = here;
-    const unsigned char* q = p;
-    for (k = 1; k <= run.Inner; ++k) {
-      const TREProgram::TStraightStep& step = steps[k];
-      if (step.Kind == TREProgram::TStraightStep::Repeat) {
-        const unsigned char* const r = RunOver(step.Takes, q);
-        if (r - q < step.Least || !step.Rest[*r]) {
-          from = q;
-          stop = r;
-          failed = true;
-          break;
-        }
-        q = step.ThenVisits ? r + 1 : r;
-      } else {
-        if (!step.Takes[*q]) {
-          from = stop = q;
-          failed = true;
-          break;
-        }
-        ++q;
-      }
+    const unsigned char* const q = InnerPass(run, p, k, from, stop);
+    if (!q) {
+      failed = true;
+      break;
     }
-    if (failed) break;
     // The first node, the pass, the choice again.
     counted += run.Visits + 1 + (q - p) - run.Fixed;
     if (counted > budget) {

@@ -559,6 +559,8 @@ TEST(RegexSearch, ScanToLikelyStartsFindsWhatTryingEveryPlaceFinds) {
       "[^ ]*x",
       "([0-9]+){2}p",                 // a loop that runs twice
       "(a*)*b",
+      "col|color|Co|margin|mar",      // literals alone that share first characters: the first that stands wins
+      "#abc|#|-x|-",                  // literals alone that begin with no letter
   };
   // The text ends for the matcher at its first zero, whatever its length says.
   for (const std::string& searched : {text, text + "12345px 1.42857143 999 12 px 0px cccol ooool" + std::string(1, '\0') + "important color 9px"})
@@ -1218,6 +1220,10 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       "[ab]x(;\\s*[a-z]+)+;",  // a class before it, looked at first
       "x(\\s*[a-z]+;)+y",
       "a(b[0-9]*c:)+d",
+      // A pass that fails on the first character of a repeat that must take one, in its run, on the
+      // character after the run, and on the character taken with the run.
+      "x(:[a-z]+[0-9]*;)+y",
+      "(\\s*[a-z]+:\\s*[^;}]*;)+",
   };
   std::string passes;
   for (int i = 0; i < 150; ++i) passes += "x;";
@@ -1227,6 +1233,7 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       // Passes that end or fail at each of their steps.
       "{a:b;} { ab : c d ; e:f;g } {x:;y:1} ax;b bx; cc;d;x ax;ab bx;a; x a;b;y xab;c;y x;y x:;y ax;;",
       "{a:b;c:d;e:f;g:h;i:j;} x;x;x;x;x;x;y {a:b;c:d;e:f;g:h;i:j} x;x;x;x;x;x;x;",
+      "x:a;:ab1;:c;y x:;y x:a1a;y x:a1: x:a;:12;y x:abc x:a;:b;: a: b;c:;d e :f; g:h}",
   };
   std::vector<std::string> all(std::begin(patterns), std::end(patterns));
   // The rest takes passes back, down to each level about where the loop goes on in a call of its own.
