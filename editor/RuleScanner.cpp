@@ -1,6 +1,7 @@
 #include "editor/RuleScanner.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "classlib/SysUtils.h"
 #include "core/CssText.h"
@@ -399,6 +400,18 @@ int32_t TRuleScanner::FindForward(int32_t from, char c) const {
   for (TCharWalk w(store_, from); w.Pos() < Length(); w.Next())
     if (w.Char() == c) return w.Pos();
   return -1;
+}
+
+bool TRuleScanner::RangeHolds(int32_t from, int32_t to, char c) const {
+  from = std::max(from, 0);
+  to = std::min(to, Length());
+  int32_t start = 0;
+  for (const TLineNode* node = from < to ? store_.FindNode(from, &start) : nullptr; node && start < to;
+       start += node->Length, node = node->Next()) {
+    const int32_t first = std::max(from - start, 0), last = std::min(to - start, node->Length);
+    if (first < last && std::memchr(node->Text.get() + first, c, static_cast<size_t>(last - first))) return true;
+  }
+  return false;
 }
 
 int32_t TRuleScanner::FindBackward(int32_t from, char c) const {

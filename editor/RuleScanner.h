@@ -76,6 +76,8 @@ public:
 
   // The nearest c at or after from / before from; -1 when there is none.
   int32_t FindForward(int32_t from, char c) const;
+  // Whether c stands in [from, to) (clamped to the text): a line at a time, however long the range.
+  bool RangeHolds(int32_t from, int32_t to, char c) const;
   int32_t FindBackward(int32_t from, char c) const;
 
   // The next rule block at or after from that can be folded: a "{" (with the blanks and line breaks
