@@ -76,9 +76,11 @@ public:
 
   // The nearest c at or after from / before from; -1 when there is none.
   int32_t FindForward(int32_t from, char c) const;
-  // Whether c stands in [from, to) (clamped to the text): a line at a time, however long the range.
-  bool RangeHolds(int32_t from, int32_t to, char c) const;
   int32_t FindBackward(int32_t from, char c) const;
+  // The first c in [from, to) (clamped to the text), -1 when there is none; and whether there is
+  // one. A line at a time, however long the range.
+  int32_t FindIn(int32_t from, int32_t to, char c) const;
+  bool RangeHolds(int32_t from, int32_t to, char c) const;
 
   // The next rule block at or after from that can be folded: a "{" (with the blanks and line breaks
   // before it when blankLines) up to its "}" with no other brace between (with the line breaks after
