@@ -735,10 +735,9 @@ bool TCustomSourceMemo::ScrollPixels() {
   // What waits to be painted waits where it has gone as well as where it was.
   TGdiObject<HRGN> pending(CreateRectRgn(0, 0, 0, 0));
   const int pendingKind = GetUpdateRgn(wnd, pending.Get(), FALSE);
-  if (caretMade_) HideCaret(wnd);
+  // The system hides the caret while it moves the pixels and may move it with them: the next paint
+  // puts it in place again.
   ScrollWindowEx(wnd, static_cast<int>(dx), static_cast<int>(dy), &area, &area, nullptr, nullptr, SW_INVALIDATE);
-  if (caretMade_) ShowCaret(wnd);
-  // The system may have moved the caret with the pixels: the next paint puts it in place again.
   caretAt_ = {-1, -1};
   if (pendingKind != NULLREGION && pendingKind != ERROR) {
     // The rows a change made invalid were reckoned for the new view already; the system may have
