@@ -758,9 +758,12 @@ private:
   TGdiObject<HBITMAP> wrapMark_;
   int wrapMarkSize_ = 0;
   int wrapMarkWidth_ = 0;
-  // The off-screen picture the rows are drawn into, kept between paints: made again only when the
-  // client size or the screen's colour depth changes.
+  // The off-screen picture the rows are drawn into, kept between paints with the device it is
+  // selected into: made again only when the client size or the screen's colour depth changes.
+  // Making a device and selecting the picture into it at every paint cost six requests to the Wine
+  // server a paint. The device goes first, letting go of the picture.
   TGdiObject<HBITMAP> paintBitmap_;
+  TMemoryDC paintDC_;
   int paintBitmapWidth_ = 0, paintBitmapHeight_ = 0, paintBitmapDepth_ = 0;
   // Invalidates the rows of the node line (nothing when it is out of view).
   void InvalidateRow(int32_t line);
