@@ -59,6 +59,17 @@ void PumpFor(double ms) {
   }
 }
 
+// MV_BENCH_MARK=1 frames every key between two lookups of the atoms "MARKBEGIN" and "MARKEND",
+// which a wineserver started with -d1 writes into its log among the requests: what lies between
+// them is what the key asked of the server.
+bool MarkKeys() {
+  static const bool mark = [] {
+    const char* v = std::getenv("MV_BENCH_MARK");
+    return v && *v && *v != '0';
+  }();
+  return mark;
+}
+
 // Where a key's time goes: handling the press of its key, the character, the release of the key,
 // the painting, and the rest (other messages, the idle processing).
 struct TKeyTimes {
@@ -72,6 +83,7 @@ struct TKeyTimes {
 TKeyTimes Key(HWND editor, char c) {
   TKeyTimes t;
   const SHORT vk = VkKeyScanA(c);
+  if (MarkKeys()) GlobalFindAtomA("MARKBEGIN");
   const auto t0 = std::chrono::steady_clock::now();
   MSG msg{editor, WM_KEYDOWN, static_cast<WPARAM>(vk & 0xff), 1, 0, {}};
   DispatchMessageA(&msg);
@@ -91,6 +103,7 @@ TKeyTimes Key(HWND editor, char c) {
   Settle();
   t.Rest = Ms(t3);
   t.Total = Ms(t0);
+  if (MarkKeys()) GlobalFindAtomA("MARKEND");
   return t;
 }
 
@@ -102,17 +115,6 @@ double Percentile(std::vector<double> v, double p) {
 
 // The aim of a key's time to screen, typed or moving the caret, at the 95th percentile.
 constexpr double kAimKeyMs = 10;
-
-// MV_BENCH_MARK=1 frames every key between two lookups of the atoms "MARKBEGIN" and "MARKEND",
-// which a wineserver started with -d1 writes into its log among the requests: what lies between
-// them is what the key asked of the server.
-bool MarkKeys() {
-  static const bool mark = [] {
-    const char* v = std::getenv("MV_BENCH_MARK");
-    return v && *v && *v != '0';
-  }();
-  return mark;
-}
 
 // The CPU time this thread has taken so far (the window's own work, whatever else runs meanwhile).
 double ThreadCpuMs() {
