@@ -23,8 +23,6 @@
 #include "BenchSheet.h"
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
-#include "core/Settings.h"
-#include "core/SettingsBackend.h"
 #include "BenchWindow.h"
 #endif
 
@@ -281,12 +279,7 @@ int main(int argc, char** argv) {
   (void)argv;
   std::printf("keystroke: the main window needs Windows; run the Windows build.\n");
 #else
-  TMemorySettingsBackend backend;
-  backend.AppFolder = kSource + "\\data\\";
-  SetSettingsBackend(&backend);
-  SetSetting(sidMVLiteFirstRun, false);
-  SetSetting(sidShowPreview, true);
-  SetSetting(sidAutoUpdatePreview, true);
+  const bench::TWindowSettings settings;
   SetSetting(sidShowInspectorPreview, true);
   std::printf("keystroke to screen, inspector and preview shown, a typed key every 80 ms\n");
   const std::string bulma = BulmaSheet();
@@ -307,7 +300,6 @@ int main(int argc, char** argv) {
     runBulma();
     Run("16 MB", BuildRealisticSheet(16u << 20), 36, true);
   }
-  SetSettingsBackend(nullptr);
 #endif
   return 0;
 }

@@ -28,8 +28,6 @@
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
 #include "classlib/Clipboard.h"
-#include "core/Settings.h"
-#include "core/SettingsBackend.h"
 #include "BenchWindow.h"
 #endif
 
@@ -108,9 +106,6 @@ int ModelPastes(unsigned only) {
 
 #ifndef MV_NATIVE
 using bench::Ms;
-using bench::WinPath;
-
-const std::string kSource = WinPath(MV_SOURCE_DIR);
 
 // Everything the window has to do now, and then what waits for a pause in the typing (the panes'
 // refreshes, which the window's timers run) and what that left.
@@ -165,12 +160,7 @@ void PrintStep(const char* what, const TStepTime& t, const std::string& more = {
 
 // One sheet in this process, the clipboard holding its text as another program left it.
 int PasteOne(unsigned mb, const std::string& file) {
-  TMemorySettingsBackend backend;
-  backend.AppFolder = kSource + "\\data\\";
-  SetSettingsBackend(&backend);
-  SetSetting(sidMVLiteFirstRun, false);
-  SetSetting(sidShowPreview, true);
-  SetSetting(sidAutoUpdatePreview, true);
+  const bench::TWindowSettings settings;
   std::printf("%u MB sheet:\n", mb);
   std::fflush(stdout);
   TStepTime load, pasteAll, undo, pasteEmpty, copy, pasteOwn;
@@ -224,7 +214,6 @@ int PasteOne(unsigned mb, const std::string& file) {
     same = same && StyleMemo->Model().TextLength() == length;
     PrintStep("that copy pasted over it", pasteOwn);
   }
-  SetSettingsBackend(nullptr);
   if (!same) std::printf("  a paste or its undo did not give back a text of the sheet's length\n");
   char figure[96];
   const auto aim = [&](const char* what, double ms) {
@@ -253,31 +242,6 @@ bool PutOnClipboard(const std::string& text) {
   }
 }
 
-// Starts this benchmark again to paste one sheet; its output goes where this one's goes.
-int RunChild(unsigned mb, const std::string& file) {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string commandLine = "\"" + std::string(self) + "\" " + std::to_string(mb) + " \"" + file + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::fflush(stdout);
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    std::printf("could not start the benchmark again for the %u MB sheet\n", mb);
-    return 1;
-  }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return static_cast<int>(code);
-}
-
 // Writes the sheet of that many megabytes, puts its text on the clipboard and pastes it in a
 // process of its own.
 int Sheet(unsigned mb) {
@@ -296,7 +260,7 @@ int Sheet(unsigned mb) {
     std::printf("could not put the %u MB sheet on the clipboard\n", mb);
     return 1;
   }
-  const int rc = RunChild(mb, file);
+  const int rc = bench::RunSelf(std::to_string(mb) + " \"" + file + "\"");
   DeleteFileA(file.c_str());
   return rc;
 }
