@@ -72,6 +72,21 @@ inline int RunSelf(const std::string& arguments) {
   CloseHandle(pi.hProcess);
   return static_cast<int>(code);
 }
+
+// A file of that name in the temporary folder.
+inline std::string TempFile(const std::string& name) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  return std::string(folder) + name;
+}
+
+// Starts this benchmark again on the sheet of that many megabytes written to the file (arguments:
+// the megabytes and the file), then removes the file; the run's exit code.
+inline int RunSelfOnSheet(unsigned mb, const std::string& file) {
+  const int rc = RunSelf(std::to_string(mb) + " \"" + file + "\"");
+  DeleteFileA(file.c_str());
+  return rc;
+}
 #endif
 
 }  // namespace bench

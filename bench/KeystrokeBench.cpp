@@ -180,9 +180,7 @@ std::vector<double> CaretMoves(TfMVLiteMain& form, bool traceKeys) {
 // typing), then, with caretMoves, the caret keys from caretAt (-1: where the typing left it).
 void Run(const char* name, const std::string& sheet, int typingKeys, bool caretMoves, int32_t caretAt = -1) {
   // The sheet as a file the window opens from its command line, as a user's would be.
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  const std::string file = std::string(folder) + "mv-keystroke-bench.css";
+  const std::string file = bench::TempFile("mv-keystroke-bench.css");
   if (FILE* f = std::fopen(file.c_str(), "wb")) {
     std::fwrite(sheet.data(), 1, sheet.size(), f);
     std::fclose(f);

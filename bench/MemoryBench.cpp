@@ -176,16 +176,12 @@ int OpenOne(unsigned mb, const std::string& file) {
 
 // Writes the sheet of that many megabytes and opens it in a process of its own.
 int Sheet(unsigned mb) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  const std::string file = std::string(folder) + "mv-memory-bench-" + std::to_string(mb) + ".css";
+  const std::string file = bench::TempFile("mv-memory-bench-" + std::to_string(mb) + ".css");
   if (!WriteRealisticSheet(file, size_t{mb} << 20)) {
     std::printf("could not write %s\n", file.c_str());
     return 1;
   }
-  const int rc = bench::RunSelf(std::to_string(mb) + " \"" + file + "\"");
-  DeleteFileA(file.c_str());
-  return rc;
+  return bench::RunSelfOnSheet(mb, file);
 }
 #endif
 

@@ -245,24 +245,21 @@ bool PutOnClipboard(const std::string& text) {
 // Writes the sheet of that many megabytes, puts its text on the clipboard and pastes it in a
 // process of its own.
 int Sheet(unsigned mb) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  const std::string file = std::string(folder) + "mv-paste-bench-" + std::to_string(mb) + ".css";
+  const std::string file = bench::TempFile("mv-paste-bench-" + std::to_string(mb) + ".css");
   const std::string sheet = BuildRealisticSheet(size_t{mb} << 20);
-  if (FILE* f = std::fopen(file.c_str(), "wb")) {
-    std::fwrite(sheet.data(), 1, sheet.size(), f);
-    std::fclose(f);
-  } else {
-    std::printf("could not write %s\n", file.c_str());
-    return 1;
-  }
   if (!PutOnClipboard(sheet)) {
     std::printf("could not put the %u MB sheet on the clipboard\n", mb);
     return 1;
   }
-  const int rc = bench::RunSelf(std::to_string(mb) + " \"" + file + "\"");
-  DeleteFileA(file.c_str());
-  return rc;
+  FILE* f = std::fopen(file.c_str(), "wb");
+  bool written = f && std::fwrite(sheet.data(), 1, sheet.size(), f) == sheet.size();
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written) {
+    std::printf("could not write %s\n", file.c_str());
+    DeleteFileA(file.c_str());
+    return 1;
+  }
+  return bench::RunSelfOnSheet(mb, file);
 }
 #endif
 

@@ -88,9 +88,7 @@ double Median(std::vector<double> v) {
 void Run(size_t megabytes) {
   std::string sheet = BuildRealisticSheet(megabytes << 20);
   std::replace(sheet.begin(), sheet.end(), '\n', ' ');
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  const std::string file = std::string(folder) + "mv-rulechange-bench.css";
+  const std::string file = bench::TempFile("mv-rulechange-bench.css");
   if (FILE* f = std::fopen(file.c_str(), "wb")) {
     std::fwrite(sheet.data(), 1, sheet.size(), f);
     std::fclose(f);
