@@ -6,19 +6,23 @@
 #pragma once
 #include <windows.h>
 
+#include "classlib/Types.h"
+
 class TgxBarManager;
 
 void InstallBarHooks(TgxBarManager* manager);
 void RemoveBarHooks(TgxBarManager* manager);
 bool BarHooksInstalled();
 
-// The shortcut of the key now (Shift, Ctrl, Alt from the keyboard) offered to the manager's bars:
-// the main menu bar first, then the other visible bars in order.
-bool DispatchShortCut(TgxBarManager* manager, WORD key);
+// The shortcut of the key with the shift state of its message (read from the keyboard's state as
+// the key came: a fast typist may already have let go of Ctrl) offered to the manager's bars: the
+// main menu bar first, then the other visible bars in order.
+bool DispatchShortCut(TgxBarManager* manager, WORD key, TShiftState shift);
 // Alt+key: the link whose caption accelerator matches, activated in its bar window.
-bool MenuAccelerator(TgxBarManager* manager, WORD key);
-// Any key of the keyboard state down, leaving out the Alt keys themselves (still marked down while
-// their own release passes the hook).
+bool MenuAccelerator(TgxBarManager* manager, WORD key, TShiftState shift);
+// Any key of the keyboard state (or of the state given, 256 bytes) down, leaving out the Alt keys
+// themselves (still marked down while their own release passes the hook).
 bool AnyKeyDown();
+bool AnyKeyDown(const BYTE* keys);
 // While the mouse holds one of a bar window's own buttons, every key is swallowed.
 void SetBarKeysBlocked(bool blocked);

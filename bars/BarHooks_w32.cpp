@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -40,8 +41,7 @@ TgxBarManager* BarHooksManagerOf(TCustomForm* form) {
 // The manager that serves keys now: the active form's (in a frame, its active child's). A child
 // without a manager or without a main menu bar leaves the keys to the main form's manager; any other
 // form without a manager does so only when the main form's manager allows it.
-TgxBarManager* ServingManager() {
-  HWND active = GetActiveWindow();
+TgxBarManager* ServingManager(HWND active) {
   auto* form = dynamic_cast<TCustomForm*>(active ? TWinControl::FindControl(active) : nullptr);
   if (form && form->FormStyle() == TFormStyle::fsMDIForm)
     if (TCustomForm* child = form->ActiveMDIChild()) form = child;
@@ -125,6 +125,38 @@ bool ShowContextMenuFor(HWND window, TPoint at) {
   return true;
 }
 
+// What the keyboard hook reads of the thread's input for a key, read once: each single question
+// (GetCapture, GetActiveWindow, GetFocus, GetKeyState) is a request to the Wine server, and a key
+// asked a dozen of them, each waiting its turn on a loaded machine.
+struct TKeyInput {
+  HWND Focus = nullptr, Active = nullptr, Capture = nullptr;
+  BYTE Keys[256]{};
+  TShiftState Shift() const {
+    TShiftState s = 0;
+    if (Keys[VK_SHIFT] & 0x80) s |= ssShift;
+    if (Keys[VK_CONTROL] & 0x80) s |= ssCtrl;
+    if (Keys[VK_MENU] & 0x80) s |= ssAlt;
+    return s;
+  }
+};
+
+TKeyInput ReadKeyInput() {
+  TKeyInput input;
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  if (GetGUIThreadInfo(GetCurrentThreadId(), &gui)) {
+    input.Focus = gui.hwndFocus;
+    input.Active = gui.hwndActive;
+    input.Capture = gui.hwndCapture;
+  } else {
+    input.Focus = GetFocus();
+    input.Active = GetActiveWindow();
+    input.Capture = GetCapture();
+  }
+  if (!GetKeyboardState(input.Keys)) std::fill(std::begin(input.Keys), std::end(input.Keys), BYTE{0});
+  return input;
+}
+
 bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (gKeysBlocked) return true;
   if (code < 0) return false;
@@ -163,17 +195,17 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
     gAltAlone = false;
     return true;
   }
-  if (GetCapture()) return false;
+  const TKeyInput input = ReadKeyInput();
+  if (input.Capture) return false;
+  const TShiftState shift = input.Shift();
   // The keyboard's context menu: the Apps key (on its release) or Shift+F10 (on its press).
-  bool onlyShift = GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
-  if ((release && key == VK_APPS) || (!release && key == VK_F10 && onlyShift))
-    if (HWND focus = GetFocus(); focus && ShowContextMenuFor(focus, {-1, -1})) return true;
-  TgxBarManager* m = ServingManager();
+  if ((release && key == VK_APPS) || (!release && key == VK_F10 && shift == TShiftState(ssShift)))
+    if (input.Focus && ShowContextMenuFor(input.Focus, {-1, -1})) return true;
+  TgxBarManager* m = ServingManager(input.Active);
   if (!m || m->IsCustomizing() || m->KeyboardActivatedBar) return false;
-  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
   if (release) {
-    bool altAlone = key == VK_MENU && gAltAlone && !AnyKeyDown();
-    bool f10 = m->UseF10ForMenu && key == VK_F10 && !shift && !ctrl && !alt;
+    bool altAlone = key == VK_MENU && gAltAlone && !AnyKeyDown(input.Keys);
+    bool f10 = m->UseF10ForMenu && key == VK_F10 && !shift;
     gAltAlone = false;
     if ((altAlone || f10) && ActivateMainMenu(m)) return true;
     return false;
@@ -186,13 +218,9 @@ bool KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   gAltAlone = false;
   // A text box with the focus (a grid's cell editor, a dialog's field) keeps its own editing keys:
   // Ctrl+A selects the box's text rather than the document's.
-  TShiftState state{};
-  if (shift) state |= ssShift;
-  if (ctrl) state |= ssCtrl;
-  if (alt) state |= ssAlt;
-  if (TextBoxTakesKey(GetFocus(), key, state)) return false;
-  const bool taken = DispatchShortCut(m, key) || MenuAccelerator(m, key);
-  if (taken && alt) gTookAltKey = true;
+  if (TextBoxTakesKey(input.Focus, key, shift)) return false;
+  const bool taken = DispatchShortCut(m, key, shift) || MenuAccelerator(m, key, shift);
+  if (taken && (shift & ssAlt)) gTookAltKey = true;
   return taken;
 }
 
@@ -348,14 +376,17 @@ LRESULT CALLBACK BarCallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace
 
-bool AnyKeyDown() {
-  BYTE state[256];
-  if (!GetKeyboardState(state)) return false;
+bool AnyKeyDown(const BYTE* keys) {
   for (int k = 0; k < 256; ++k) {
     if (k == VK_MENU || k == VK_LMENU || k == VK_RMENU) continue;
-    if (state[k] & 0x80) return true;
+    if (keys[k] & 0x80) return true;
   }
   return false;
+}
+
+bool AnyKeyDown() {
+  BYTE state[256];
+  return GetKeyboardState(state) && AnyKeyDown(state);
 }
 
 void SetBarKeysBlocked(bool blocked) { gKeysBlocked = blocked; }
@@ -382,14 +413,12 @@ void RemoveBarHooks(TgxBarManager* manager) {
   gSwallowPending = gAltAlone = gTookAltKey = false;
 }
 
-bool DispatchShortCut(TgxBarManager* m, WORD key) {
+bool DispatchShortCut(TgxBarManager* m, WORD key, TShiftState shift) {
   if (!m) return false;
-  // The key state as of this key's message: read at the moment, a fast typist (or typed input)
-  // may already have let go of Ctrl.
   TShortCut sc = key;
-  if (GetKeyState(VK_SHIFT) < 0) sc |= scShift;
-  if (GetKeyState(VK_CONTROL) < 0) sc |= scCtrl;
-  if (GetKeyState(VK_MENU) < 0) sc |= scAlt;
+  if (shift & ssShift) sc |= scShift;
+  if (shift & ssCtrl) sc |= scCtrl;
+  if (shift & ssAlt) sc |= scAlt;
   TgxBar* main = m->MainMenuBar();
   if (main && main->FindShortCut(sc)) return true;
   for (int i = 0; i < m->Bars().Count(); ++i) {
@@ -400,11 +429,8 @@ bool DispatchShortCut(TgxBarManager* m, WORD key) {
   return false;
 }
 
-bool MenuAccelerator(TgxBarManager* m, WORD key) {
-  if (!m || GetKeyState(VK_MENU) >= 0) return false;
-  TShiftState shift = ssAlt;
-  if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
-  if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+bool MenuAccelerator(TgxBarManager* m, WORD key, TShiftState shift) {
+  if (!m || !(shift & ssAlt)) return false;
   std::vector<TgxBar*> order;
   if (m->MainMenuBar()) order.push_back(m->MainMenuBar());
   for (int i = 0; i < m->Bars().Count(); ++i)

@@ -26,8 +26,6 @@
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
 #include "classlib/ComCtrls.h"
-#include "core/Settings.h"
-#include "core/SettingsBackend.h"
 #include "BenchWindow.h"
 #endif
 
@@ -37,9 +35,6 @@ namespace {
 double Mb(unsigned long long bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
 using bench::Ms;
-using bench::WinPath;
-
-const std::string kSource = WinPath(MV_SOURCE_DIR);
 
 // Bytes of memory a byte of sheet: 1.5 GB for 200 MB.
 constexpr double kAimBytesPerByte = 1536.0 / 200.0;
@@ -104,12 +99,8 @@ int OpenOne(unsigned mb, const std::string& file) {
   // after it, to see what each of them takes.
   const char* steps = std::getenv("MV_BENCH_STEPS");
   const bool oneByOne = steps && *steps && *steps != '0';
-  TMemorySettingsBackend backend;
-  backend.AppFolder = kSource + "\\data\\";
-  SetSettingsBackend(&backend);
-  SetSetting(sidMVLiteFirstRun, false);
+  const bench::TWindowSettings settings;
   SetSetting(sidShowPreview, !oneByOne);
-  SetSetting(sidAutoUpdatePreview, true);
   SetSetting(sidShowStyleTab, !oneByOne);
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
   if (!GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &attributes)) return 1;
@@ -159,7 +150,6 @@ int OpenOne(unsigned mb, const std::string& file) {
     all = ReadMemory();
     PrintStep("the preview made again, the tree built", all);
   }
-  SetSettingsBackend(nullptr);
   const double size = static_cast<double>(bytes);
   const double held = static_cast<double>(all.WorkingSet);
   const double peak = static_cast<double>(std::max(all.PeakWorkingSet, all.PeakPrivate));
@@ -184,43 +174,14 @@ int OpenOne(unsigned mb, const std::string& file) {
   return 0;
 }
 
-// Starts this benchmark again to open one sheet; its output goes where this one's goes.
-int RunChild(unsigned mb, const std::string& file) {
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string commandLine = "\"" + std::string(self) + "\" " + std::to_string(mb) + " \"" + file + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::fflush(stdout);
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    std::printf("could not start the benchmark again for the %u MB sheet\n", mb);
-    return 1;
-  }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return static_cast<int>(code);
-}
-
 // Writes the sheet of that many megabytes and opens it in a process of its own.
 int Sheet(unsigned mb) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  const std::string file = std::string(folder) + "mv-memory-bench-" + std::to_string(mb) + ".css";
+  const std::string file = bench::TempFile("mv-memory-bench-" + std::to_string(mb) + ".css");
   if (!WriteRealisticSheet(file, size_t{mb} << 20)) {
     std::printf("could not write %s\n", file.c_str());
     return 1;
   }
-  const int rc = RunChild(mb, file);
-  DeleteFileA(file.c_str());
-  return rc;
+  return bench::RunSelfOnSheet(mb, file);
 }
 #endif
 

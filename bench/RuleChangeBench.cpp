@@ -26,8 +26,6 @@
 #include "app/window/EditLoop.h"
 #include "app/window/MainForm.h"
 #include "classlib/Application.h"
-#include "core/Settings.h"
-#include "core/SettingsBackend.h"
 #endif
 
 namespace {
@@ -90,9 +88,7 @@ double Median(std::vector<double> v) {
 void Run(size_t megabytes) {
   std::string sheet = BuildRealisticSheet(megabytes << 20);
   std::replace(sheet.begin(), sheet.end(), '\n', ' ');
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  const std::string file = std::string(folder) + "mv-rulechange-bench.css";
+  const std::string file = bench::TempFile("mv-rulechange-bench.css");
   if (FILE* f = std::fopen(file.c_str(), "wb")) {
     std::fwrite(sheet.data(), 1, sheet.size(), f);
     std::fclose(f);
@@ -200,16 +196,10 @@ int main(int argc, char** argv) {
   (void)argv;
   std::printf("rulechange: the main window needs Windows; run the Windows build.\n");
 #else
-  TMemorySettingsBackend backend;
-  backend.AppFolder = bench::WinPath(MV_SOURCE_DIR) + "\\data\\";
-  SetSettingsBackend(&backend);
-  SetSetting(sidMVLiteFirstRun, false);
-  SetSetting(sidShowPreview, true);
-  SetSetting(sidAutoUpdatePreview, true);
+  const bench::TWindowSettings settings;
   SetSetting(sidShowInspectorPreview, true);
   std::printf("the first key after a click into another rule, inspector and preview shown\n");
   Run(argc > 1 ? static_cast<size_t>(std::atoi(argv[1])) : 5);
-  SetSettingsBackend(nullptr);
 #endif
   return 0;
 }

@@ -96,6 +96,10 @@ private:
   bool terminated_ = false, active_ = false;
   std::string title_, hint_;
   TControl* mouseControl_ = nullptr;
+  // Where the mouse was, and the control under it, when the idle processing last asked for the
+  // window under it (only compared, never used).
+  TPoint idlePoint_{-1, -1};
+  const TControl* idleControl_ = nullptr;
   TControl* hintControl_ = nullptr;
   std::unique_ptr<THintWindow> hintWindow_;
   bool hintShowing_ = false;

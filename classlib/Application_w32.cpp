@@ -179,9 +179,15 @@ bool TApplication::IsKeyMsg(MSG& msg) {
 }
 
 void TApplication::Idle() {
-  // The hint goes when the mouse has left every window of the program.
+  // The hint goes when the mouse has left every window of the program: asked while a control is
+  // under the mouse, and the window under the point only when the mouse has moved since it was last
+  // asked (or another control came under it). The window under a point gets a hit test through the
+  // window hooks: the two questions cost some eight requests to the Wine server at every idle
+  // moment, which a held key meets at every key.
   POINT p;
-  if (GetCursorPos(&p)) {
+  if (mouseControl_ && GetCursorPos(&p) && (p.x != idlePoint_.X || p.y != idlePoint_.Y || mouseControl_ != idleControl_)) {
+    idlePoint_ = {p.x, p.y};
+    idleControl_ = mouseControl_;
     HWND w = WindowFromPoint(p);
     if (!w || !TWinControl::FindControl(w)) SetControlUnderMouse(nullptr);
   }

@@ -65,12 +65,15 @@ void TClipboard::SetText(std::string_view text) {
 }
 
 bool TClipboard::GetTextData(std::string& text) const {
-  std::string bytes;
-  if (IsClipboardFormatAvailable(CF_UNICODETEXT) && GetData(CF_UNICODETEXT, bytes)) {
-    const auto* w = reinterpret_cast<const wchar_t*>(bytes.data());
-    text = ToAnsi(std::wstring_view(w, wcsnlen(w, bytes.size() / sizeof(wchar_t))));
-    return true;
-  }
+  if (IsClipboardFormatAvailable(CF_UNICODETEXT))
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+      // Converted where the block lies: a copy of a large text first would be twice its size more.
+      const SIZE_T size = GlobalSize(block);
+      const auto* w = static_cast<const wchar_t*>(size ? GlobalLock(block) : nullptr);
+      text = w ? ToAnsi(std::wstring_view(w, wcsnlen(w, size / sizeof(wchar_t)))) : std::string();
+      if (w) GlobalUnlock(block);
+      return true;
+    }
   if (!GetData(CF_TEXT, text)) return false;
   text.resize(strnlen(text.c_str(), text.size()));
   return true;

@@ -1212,7 +1212,8 @@ void TWinControl::CNKeyDown(TMessage& m) {
       return;
   }
   if (Perform(CM_WANTSPECIALKEY, key, shift)) return;
-  LRESULT code = handle_ ? SendMessageA(handle_, WM_GETDLGCODE, key, 0) : 0;
+  // Asked of the control itself: sent, the question went through the window hooks.
+  LRESULT code = handle_ ? Perform(WM_GETDLGCODE, key, 0) : 0;
   if (code & DLGC_WANTALLKEYS) return;
   if (key == VK_TAB && (code & DLGC_WANTTAB)) return;
   if (key >= VK_LEFT && key <= VK_DOWN && (code & DLGC_WANTARROWS)) return;

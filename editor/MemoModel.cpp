@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "classlib/AnsiText.h"
 #include "classlib/Guards.h"
@@ -401,14 +402,23 @@ void TMemoModel::SetSelLength(int32_t length) {
 }
 
 std::string TMemoModel::GetSelText() const {
-  const std::string stored = StoredRange(*FStore, GetSelStart(), GetSelEnd() - GetSelStart());
-  if (FStore->RawText()) return stored;
-  std::string out;
-  out.reserve(stored.size());
-  for (char c : stored) {
-    out.push_back(c);
-    if (c == kLineEnd) out.push_back('\n');
+  const int32_t start = GetSelStart(), count = GetSelEnd() - start;
+  if (FStore->RawText()) return StoredRange(*FStore, start, count);
+  // Straight from the lines into a string of the length the selection takes outside, each line end
+  // written as CR LF: a copy of a large selection costs one copy of its text.
+  std::string out(static_cast<size_t>(FStore->ExternalLength(start, count)), '\0');
+  char* to = out.data();
+  int32_t nodeStart = 0;
+  const TLineNode* node = count > 0 ? FStore->FindNode(start, &nodeStart) : nullptr;
+  for (int32_t offset = start - nodeStart, left = count; node && left > 0; offset = 0, node = node->Next()) {
+    const int32_t take = std::min(left, node->Length - offset);
+    if (take <= 0) continue;
+    std::memcpy(to, node->Text.get() + offset, static_cast<size_t>(take));
+    to += take;
+    if (offset + take == node->Length && node->EndsLine()) *to++ = '\n';
+    left -= take;
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "classlib/SysUtils.h"
 #include "core/CssText.h"
@@ -61,6 +62,41 @@ private:
   int32_t total_ = 0;
 };
 
+// Scans over a store a line at a time, through each line's own characters in a tight loop: a caret
+// in a rule of a thousand lines looked for the rule's braces at every key, a character walk's step
+// at a time. Each gives the position of the first character for which stop answers true, going
+// forward from from, or going back from from down to 1 (offset 0 is never looked at); -1 when
+// there is none.
+template <typename TStop>
+int32_t ScanForward(const TTextStore& store, int32_t from, TStop stop) {
+  from = std::max(from, 0);
+  int32_t start = 0;
+  for (const TLineNode* node = from < store.TextLength() ? store.FindNode(from, &start) : nullptr; node;
+       start += node->Length, node = node->Next()) {
+    const char* text = node->Text.get();
+    for (int32_t i = std::max(from - start, 0); i < node->Length; ++i)
+      if (stop(text[i])) return start + i;
+  }
+  return -1;
+}
+
+template <typename TStop>
+int32_t ScanBack(const TTextStore& store, int32_t from, TStop stop) {
+  from = std::min(from, store.TextLength() - 1);
+  if (from < 1) return -1;
+  int32_t start = 0;
+  for (const TLineNode* node = store.FindNode(from, &start); node && start + node->Length > 1;) {
+    const char* text = node->Text.get();
+    for (int32_t i = from - start; i >= 0 && start + i >= 1; --i)
+      if (stop(text[i])) return start + i;
+    if ((node = node->Prev())) {
+      from = start - 1;
+      start -= node->Length;
+    }
+  }
+  return -1;
+}
+
 bool IsSheetBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 // The editor's whitespace: NUL, TAB, LF, CR, blank.
 bool IsWhitespace(char c) { return c == 0 || IsSheetBlank(c); }
@@ -83,14 +119,12 @@ bool TRuleScanner::WholeRuleSelected(int32_t selStart, int32_t selEnd) const {
 }
 
 int32_t TRuleScanner::BackTo(int32_t pos, std::string_view stops, bool failOnClose) const {
-  TCharWalk w(store_, pos);
-  while (w.Pos() >= 1) {
-    const char c = w.Char();
-    if (stops.find(c) != std::string_view::npos && c != 0) return w.Pos();
-    if (failOnClose && c == kRuleCloseBrace) return -1;
-    w.Prev();
-  }
-  return -1;
+  bool stop[256] = {};
+  for (char c : stops) stop[static_cast<unsigned char>(c)] = c != 0;
+  const int32_t at = ScanBack(store_, pos, [&](char c) {
+    return stop[static_cast<unsigned char>(c)] || (failOnClose && c == kRuleCloseBrace);
+  });
+  return at >= 0 && stop[static_cast<unsigned char>(At(at))] ? at : -1;
 }
 
 bool TRuleScanner::CaretInsideRule(int32_t caret, int32_t* open) const {
@@ -109,9 +143,7 @@ bool TRuleScanner::CaretInsideRule(int32_t caret, int32_t* open) const {
 }
 
 int32_t TRuleScanner::FindForwardOf(int32_t from, std::string_view chars) const {
-  for (TCharWalk w(store_, from); w.Pos() < Length(); w.Next())
-    if (chars.find(w.Char()) != std::string_view::npos) return w.Pos();
-  return -1;
+  return ScanForward(store_, from, [&](char c) { return chars.find(c) != std::string_view::npos; });
 }
 
 int32_t TRuleScanner::NestedRuleOpen(int32_t pos) const {
@@ -396,9 +428,22 @@ bool TRuleScanner::GetValueRangeAt(int32_t caret, int32_t& from, int32_t& to) co
   return true;
 }
 
-int32_t TRuleScanner::FindForward(int32_t from, char c) const {
-  for (TCharWalk w(store_, from); w.Pos() < Length(); w.Next())
-    if (w.Char() == c) return w.Pos();
+int32_t TRuleScanner::FindForward(int32_t from, char c) const { return FindIn(from, Length(), c); }
+
+bool TRuleScanner::RangeHolds(int32_t from, int32_t to, char c) const { return FindIn(from, to, c) >= 0; }
+
+int32_t TRuleScanner::FindIn(int32_t from, int32_t to, char c) const {
+  // A line at a time: a caret in a rule of a thousand lines looks for the rule's "}" at every key.
+  from = std::max(from, 0);
+  to = std::min(to, Length());
+  int32_t start = 0;
+  for (const TLineNode* node = from < to ? store_.FindNode(from, &start) : nullptr; node && start < to;
+       start += node->Length, node = node->Next()) {
+    const int32_t first = std::max(from - start, 0), last = std::min(to - start, node->Length);
+    if (first >= last) continue;
+    if (const void* hit = std::memchr(node->Text.get() + first, c, static_cast<size_t>(last - first)))
+      return start + static_cast<int32_t>(static_cast<const char*>(hit) - node->Text.get());
+  }
   return -1;
 }
 

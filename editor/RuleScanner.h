@@ -88,6 +88,10 @@ public:
   // The nearest c at or after from / before from; -1 when there is none.
   int32_t FindForward(int32_t from, char c) const;
   int32_t FindBackward(int32_t from, char c) const;
+  // The first c in [from, to) (clamped to the text), -1 when there is none; and whether there is
+  // one. A line at a time, however long the range.
+  int32_t FindIn(int32_t from, int32_t to, char c) const;
+  bool RangeHolds(int32_t from, int32_t to, char c) const;
 
   // Where New Selector puts a rule for the caret; unit: one level of indentation.
   TNewRulePlace NewRulePlace(int32_t caret, const std::string& unit) const;

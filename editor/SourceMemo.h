@@ -766,9 +766,12 @@ private:
   TGdiObject<HBITMAP> wrapMark_;
   int wrapMarkSize_ = 0;
   int wrapMarkWidth_ = 0;
-  // The off-screen picture the rows are drawn into, kept between paints: made again only when the
-  // client size or the screen's colour depth changes.
+  // The off-screen picture the rows are drawn into, kept between paints with the device it is
+  // selected into: made again only when the client size or the screen's colour depth changes.
+  // Making a device and selecting the picture into it at every paint cost six requests to the Wine
+  // server a paint. The device goes first, letting go of the picture.
   TGdiObject<HBITMAP> paintBitmap_;
+  TMemoryDC paintDC_;
   int paintBitmapWidth_ = 0, paintBitmapHeight_ = 0, paintBitmapDepth_ = 0;
   // Invalidates the rows of the node line (nothing when it is out of view).
   void InvalidateRow(int32_t line);
@@ -800,9 +803,10 @@ private:
   int flatStyle_ = 1;
   bool flatInUse_ = false;
   // The scroll bar calls, to the flat bars while they are in use. A bar is set only when its range,
-  // page or position differ from what it was last given: setting a bar redraws it at once, and the
-  // bars are brought up to date after every key and every paint. With rangeMayWait, a new range with
-  // the same page and position is not set but left waiting (the answer is true).
+  // page or position differ from what it was last given (the bars are brought up to date after every
+  // key and every paint), and the system's bar is drawn only when it then looks otherwise. With
+  // rangeMayWait, a new range with the same page and position is not set but left waiting (the
+  // answer is true).
   bool SetBarInfo(int bar, SCROLLINFO& info, bool rangeMayWait);
   // The bars' ranges that wait for the pause, and its timer on the window.
   bool barWaits_[2] = {false, false};
@@ -815,6 +819,19 @@ private:
     UINT Page = 0;
   };
   TBarSet barsSet_[2];
+  // What a bar of the system showed when it was last drawn: its place, its thumb and the states of
+  // its parts. A bar is given its new values without drawing, and drawn only when they show
+  // otherwise: it draws itself whole, which under Wine took 10 to 30 ms, at every key that moved the
+  // view, where the thumb of a long sheet moves a pixel only every few dozen lines.
+  struct TBarLook {
+    bool Valid = false;
+    RECT Bar{};
+    int ThumbTop = 0, ThumbBottom = 0;
+    DWORD States[CCHILDREN_SCROLLBAR + 1]{};
+  };
+  TBarLook barsShown_[2];
+  // The system's bar shows otherwise than when it was last drawn (then taken as drawn now).
+  bool BarLooksChanged(int bar);
   TMemoBorderStyle borderStyle_ = TMemoBorderStyle::mbsSingle;
   bool fontSetOnce_ = false;
   int32_t vScale_ = 1;

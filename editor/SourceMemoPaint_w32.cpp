@@ -61,22 +61,21 @@ void TCustomSourceMemo::Paint() {
   // paint's own device is the window's: the bitmap and its device are made compatible with it.
   HDC screen = target;
   const int depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  if (!paintBitmap_ || paintBitmapWidth_ != w || paintBitmapHeight_ != h || paintBitmapDepth_ != depth) {
+  if (!paintBitmap_ || !paintDC_ || paintBitmapWidth_ != w || paintBitmapHeight_ != h || paintBitmapDepth_ != depth) {
+    paintDC_.Reset();
     paintBitmap_.Reset(CreateCompatibleBitmap(screen, w, h));
+    paintDC_.Reset(CreateCompatibleDC(screen));
+    if (paintDC_) SelectObject(paintDC_.Get(), paintBitmap_.Get());
     paintBitmapWidth_ = w;
     paintBitmapHeight_ = h;
     paintBitmapDepth_ = depth;
   }
-  TMemoryDC memory(CreateCompatibleDC(screen));
-  {
-    TSelectedObject selBitmap(memory.Get(), paintBitmap_.Get());
-    PaintTo(memory.Get(), {clip.left, clip.top, clip.right, clip.bottom});
-    // A scroll moves what is on screen now: it was drawn for this top line and first column.
-    shownTop_ = model_.TopLine();
-    shownColumn_ = model_.FirstColumn();
-    BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, memory.Get(), clip.left,
-           clip.top, SRCCOPY);
-  }
+  PaintTo(paintDC_.Get(), {clip.left, clip.top, clip.right, clip.bottom});
+  // A scroll moves what is on screen now: it was drawn for this top line and first column.
+  shownTop_ = model_.TopLine();
+  shownColumn_ = model_.FirstColumn();
+  BitBlt(target, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, paintDC_.Get(), clip.left,
+         clip.top, SRCCOPY);
   BuildCaret();
   UpdateScrollBars(TBarUpdate::buRangeMayWait);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <type_traits>
 
 #include "classlib/Application.h"
@@ -320,11 +321,29 @@ bool TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info, bool rangeMayWait)
   const BOOL redraw =
       !(last.Valid && last.Pos == info.nPos && disabled(last.Min, last.Max, last.Page) && disabled(info.nMin, info.nMax, info.nPage));
   last = {true, info.nMin, info.nMax, info.nPos, info.nPage};
-  if (flatInUse_)
+  if (flatInUse_) {
     FlatScrollBarApi().SetInfo(Handle(), bar, &info, redraw);
-  else
-    SetScrollInfo(Handle(), bar, &info, redraw);
+    return false;
+  }
+  SetScrollInfo(Handle(), bar, &info, FALSE);
+  if (redraw && BarLooksChanged(bar)) SetScrollInfo(Handle(), bar, &info, TRUE);
   return false;
+}
+
+bool TCustomSourceMemo::BarLooksChanged(int bar) {
+  SCROLLBARINFO now{};
+  now.cbSize = sizeof now;
+  if (!GetScrollBarInfo(Handle(), bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &now)) return true;
+  TBarLook& shown = barsShown_[bar == SB_VERT ? 1 : 0];
+  if (shown.Valid && EqualRect(&shown.Bar, &now.rcScrollBar) && shown.ThumbTop == now.xyThumbTop &&
+      shown.ThumbBottom == now.xyThumbBottom && std::equal(std::begin(shown.States), std::end(shown.States), now.rgstate))
+    return false;
+  shown.Valid = true;
+  shown.Bar = now.rcScrollBar;
+  shown.ThumbTop = now.xyThumbTop;
+  shown.ThumbBottom = now.xyThumbBottom;
+  std::copy(std::begin(now.rgstate), std::end(now.rgstate), shown.States);
+  return true;
 }
 
 void TCustomSourceMemo::CreateWnd() {
@@ -332,6 +351,7 @@ void TCustomSourceMemo::CreateWnd() {
   flatInUse_ = false;
   // A new window's bars know nothing yet, and it has no caret: the old one went with the old window.
   barsSet_[0] = barsSet_[1] = TBarSet();
+  barsShown_[0] = barsShown_[1] = TBarLook();
   caretMade_ = false;
   barWaits_[0] = barWaits_[1] = false;
   if (flatWanted_ && FlatScrollBarApi().Present() && FlatScrollBarApi().Initialize(Handle())) {
@@ -722,10 +742,9 @@ bool TCustomSourceMemo::ScrollPixels() {
   // What waits to be painted waits where it has gone as well as where it was.
   TGdiObject<HRGN> pending(CreateRectRgn(0, 0, 0, 0));
   const int pendingKind = GetUpdateRgn(wnd, pending.Get(), FALSE);
-  if (caretMade_) HideCaret(wnd);
+  // The system hides the caret while it moves the pixels and may move it with them: the next paint
+  // puts it in place again.
   ScrollWindowEx(wnd, static_cast<int>(dx), static_cast<int>(dy), &area, &area, nullptr, nullptr, SW_INVALIDATE);
-  if (caretMade_) ShowCaret(wnd);
-  // The system may have moved the caret with the pixels: the next paint puts it in place again.
   caretAt_ = {-1, -1};
   if (pendingKind != NULLREGION && pendingKind != ERROR) {
     // The rows a change made invalid were reckoned for the new view already; the system may have

@@ -161,6 +161,8 @@ private:
   void CompleteBrace();
   bool OvertypeCompletedBrace();
   bool ClipboardHoldsRule();
+  // Both braces stand in [from, to) of the text.
+  bool RangeHoldsRule(int32_t from, int32_t to) const;
 
   // Folding.
   void PaintGutterGlyph(TLineNode* node, const TRect& rect, HDC dc);

@@ -49,10 +49,6 @@ void LoadPropertyHelpCursor() {
     Screen->SetCursors(crPropertyHelp, cursor);
 }
 
-bool HasBrace(std::string_view text) {
-  return text.find(kRuleOpenBrace) != std::string_view::npos || text.find(kRuleCloseBrace) != std::string_view::npos;
-}
-
 bool IsLinkKind(uint8_t kind) { return kind == kPropertyLinkKind || kind == kUnknownPropertyLinkKind; }
 
 }  // namespace
@@ -1051,6 +1047,10 @@ void TkqStyleMemo::AfterChar(char c) {
   }
 }
 
+bool TkqStyleMemo::RangeHoldsRule(int32_t from, int32_t to) const {
+  return Scanner().RangeHolds(from, to, kRuleOpenBrace) && Scanner().RangeHolds(from, to, kRuleCloseBrace);
+}
+
 bool TkqStyleMemo::ClipboardHoldsRule() {
   if (!TClipboard::HasFormat(CF_TEXT)) return false;
   const std::string text = TClipboard::ReadText(HandleAllocated() ? Handle() : nullptr);
@@ -1088,16 +1088,21 @@ void TkqStyleMemo::WndProc(TMessage& m) {
   // A brace deleted by Delete or Backspace, alone or in a selection.
   const bool deleting = m.Msg == WM_KEYDOWN && (m.WParam == VK_DELETE || m.WParam == VK_BACK);
   bool braceGoes = false;
-  int32_t lengthBefore = 0;
+  const int32_t lengthBefore = Model().TextLength();
+  const int32_t selStart = SelStart(), selEnd = SelEnd();
   if (deleting) {
-    lengthBefore = Model().TextLength();
-    if (SelStart() != SelEnd()) {
-      braceGoes = HasBrace(StoredRange(Store(), SelStart(), SelEnd() - SelStart()));
+    if (selStart != selEnd) {
+      braceGoes = Scanner().RangeHolds(selStart, selEnd, kRuleOpenBrace) ||
+                  Scanner().RangeHolds(selStart, selEnd, kRuleCloseBrace);
     } else {
       const char c = Scanner().At(m.WParam == VK_DELETE ? CaretOffset() : CaretOffset() - 1);
       braceGoes = c == kRuleOpenBrace || c == kRuleCloseBrace;
     }
   }
+  // A cut or a paste of a whole rule changes the sheet's rules: told from the text it takes out or
+  // puts in, as the text stands in the editor (a column block's, from the clipboard).
+  const bool clipboardEdit = (m.Msg == WM_CUT || m.Msg == WM_PASTE) && !ColumnSelecting();
+  const bool ruleCut = clipboardEdit && m.Msg == WM_CUT && RangeHoldsRule(selStart, selEnd);
   TkqSourceMemoBase::WndProc(m);
   if (deleting && braceGoes && Model().TextLength() < lengthBefore) DoRulesChanged();
   switch (m.Msg) {
@@ -1116,9 +1121,16 @@ void TkqStyleMemo::WndProc(TMessage& m) {
     case WM_KEYUP: AfterKeyUp(static_cast<WORD>(m.WParam)); break;
     case WM_CHAR: AfterChar(static_cast<char>(m.WParam)); break;
     case WM_CUT:
-    case WM_PASTE:
-      if (ClipboardHoldsRule()) DoRulesChanged();
+      if (clipboardEdit ? ruleCut && Model().TextLength() < lengthBefore : ClipboardHoldsRule()) DoRulesChanged();
       break;
+    case WM_PASTE: {
+      // What went in begins where the selection began; as long as it is, plus what the paste
+      // replaced, the text grew by.
+      const int32_t pasted = Model().TextLength() - lengthBefore + (selEnd - selStart);
+      if (clipboardEdit ? pasted > 0 && RangeHoldsRule(selStart, selStart + pasted) : ClipboardHoldsRule())
+        DoRulesChanged();
+      break;
+    }
     default: break;
   }
   if (m.Msg == WM_KILLFOCUS) overCollapsedMarker_ = false;

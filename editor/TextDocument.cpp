@@ -62,11 +62,12 @@ void KeepRowMark(TLineNode* node) {
 
 }  // namespace
 
-std::string ToStoreLineEnds(std::string_view text) {
-  // Written through a pointer into a string of the greatest length, cut to size at the end: a
-  // huge text (the undo of a large deletion) passes at the speed of a copy.
-  std::string out(text.size(), '\0');
-  char* to = out.data();
+namespace {
+
+// The text with the store's line ends written from to on; the number of characters written (never
+// more than the text has).
+size_t WriteStoreLineEnds(std::string_view text, char* to) {
+  char* const first = to;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c != '\r' && c != '\n') {
@@ -77,7 +78,32 @@ std::string ToStoreLineEnds(std::string_view text) {
     // CR LF and LF CR are one line end each, like a lone CR or LF.
     if (i + 1 < text.size() && text[i + 1] != c && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
   }
-  out.resize(static_cast<size_t>(to - out.data()));
+  return static_cast<size_t>(to - first);
+}
+
+// The record an insertion is logged with: the text in the serialised form (its length, the
+// characters, no regions), its line ends the store's. The characters are then stored from it, so a
+// large insertion is converted and copied once for the log and the store together.
+std::unique_ptr<std::string> InsertionRecord(std::string_view text) {
+  constexpr size_t kNumber = 9;  // eight hex digits and ";"
+  // Room for the end too: appended past its size, the string would grow to twice the text.
+  auto record = std::make_unique<std::string>(kNumber + text.size() + kNumber, '\0');
+  const size_t count = WriteStoreLineEnds(text, record->data() + kNumber);
+  std::string length;
+  AppendSerialNumber(length, static_cast<uint32_t>(count));
+  record->replace(0, kNumber, length);
+  record->resize(kNumber + count);
+  AppendSerialNumber(*record, 0);
+  return record;
+}
+
+}  // namespace
+
+std::string ToStoreLineEnds(std::string_view text) {
+  // Written through a pointer into a string of the greatest length, cut to size at the end: a
+  // huge text (the undo of a large deletion) passes at the speed of a copy.
+  std::string out(text.size(), '\0');
+  out.resize(WriteStoreLineEnds(text, out.data()));
   return out;
 }
 
@@ -144,11 +170,13 @@ void TTextDocument::Changed(TTextChange change, int32_t nodesBefore) {
 }
 
 int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
-  // A text without line feeds is stored as it is (the log's texts, given back by an undo): a large
-  // one is not copied for that.
+  // Logged, the text is stored from the log's record of it. Else a text without line feeds is
+  // stored as it is (the log's texts, given back by an undo): a large one is not copied for that.
+  std::unique_ptr<std::string> record = LogWanted() ? InsertionRecord(text) : nullptr;
   std::string converted;
   const std::string_view stored =
-      text.find('\n') == std::string_view::npos ? text : std::string_view(converted = ToStoreLineEnds(text));
+      record ? SerialisedText(*record)
+      : text.find('\n') == std::string_view::npos ? text : std::string_view(converted = ToStoreLineEnds(text));
   if (stored.empty()) return 0;
   position = std::clamp(position, 0, store_.TextLength());
   const TTextChange change{position, static_cast<int32_t>(stored.size()), stored,
@@ -156,8 +184,9 @@ int32_t TTextDocument::Insert(int32_t position, std::string_view text) {
   const int32_t nodesBefore = store_.NodeCount();
   Changing(change);
   ShiftMarks(change);
-  // The log is written before the text changes.
-  if (LogWanted()) UndoLog().LogEdit(uoInserted, position, change.Count, SerialisePlainText(stored));
+  // The log is written before the text changes. Its newest step is never trimmed, so the record
+  // the characters are stored (and the views told) from stays while they are.
+  if (record) UndoLog().LogEdit(uoInserted, position, change.Count, std::move(record));
   InsertStored(position, stored);
   Changed(change, nodesBefore);
   return change.Count;

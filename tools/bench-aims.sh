@@ -37,6 +37,7 @@ rm -rf "$out"
 mkdir -p "$out"
 echo "== building ${names[*]} (natively and $BENCH_WIN)"
 bench_build "${names[@]}"
+bench_inputs "${names[@]}"
 . tools/wine-env.sh
 
 nativeWord="$(getconf LONG_BIT)-bit"

@@ -37,6 +37,19 @@ bench_build() {
   cmake --build "$BENCH_WIN" -j "$BENCH_JOBS" --target "${targets[@]}" >/dev/null
 }
 
+# bench_inputs <name...>: the framework sheets of bench/anchors (its npm packages) that some benchmarks
+# open (keystroke: Bulma), installed once under a lock file when node's npm is here; a benchmark
+# that does not find them says so and leaves their figures out.
+bench_inputs() {
+  case " $* " in *" keystroke "*) ;; *) return 0;; esac
+  [ -d bench/anchors/node_modules/bulma ] && return 0
+  if ! command -v npm >/dev/null; then
+    echo "== no npm here: the framework sheets of bench/anchors (Bulma) are not installed"
+    return 0
+  fi
+  (cd bench/anchors && npm ci --no-audit --no-fund >/dev/null) || echo "== npm ci in bench/anchors failed: no framework sheets"
+}
+
 # bench_anchors <name>: measures the anchors of a benchmark that has any, on its own inputs and
 # patterns, and leaves their figures in BENCH_ANCHORS ("key=value ...", as the benchmarks read
 # MV_BENCH_ANCHORS); empty when none are measured.

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 name=${1:?usage: tools/run-bench.sh <name>}
 . tools/bench-lib.sh
 bench_build "$name"
+bench_inputs "$name"
 # The anchors (other programs' figures) measured here on the benchmark's own inputs and patterns.
 bench_anchors "$name"
 if [ -n "$BENCH_ANCHORS" ]; then

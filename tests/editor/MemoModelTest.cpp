@@ -145,6 +145,23 @@ TEST(MemoSelection, LengthHasOneUnitForReadingAndWriting) {
   }
 }
 
+TEST(MemoSelection, SelectedTextWritesEachLineEndOnceAsCrLf) {
+  // Rows cut by word wrap end in no line end of their own: only the logical line's end is written.
+  Memo m("aaaa bbbb cccc\r\rdd ee ff gg\rx", smoWordWrap);
+  m.model.SetWrapColumn(5);
+  ASSERT_GT(m.model.LineCount(), 4);
+  const std::string stored = Stored(m.model);
+  for (int32_t start = 0; start <= m.model.TextLength(); ++start)
+    for (int32_t end = start; end <= m.model.TextLength(); ++end) {
+      m.model.SetSelection(start, end);
+      std::string expected;
+      for (char c : stored.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)))
+        expected += c == kLineEnd ? std::string("\r\n") : std::string(1, c);
+      ASSERT_EQ(m.model.GetSelText(), expected) << start << "-" << end;
+      ASSERT_EQ(static_cast<int32_t>(expected.size()), m.model.GetSelLength()) << start << "-" << end;
+    }
+}
+
 TEST(MemoSelection, ExternalPositionsRoundTrip) {
   Memo m("ab\r\rc\r");
   for (int32_t offset = 0; offset <= m.model.TextLength(); ++offset)

@@ -272,6 +272,36 @@ TEST(RuleScanner, DeclarationBoundsRunFromItsFirstCharacterPastItsSemicolon) {
   EXPECT_EQ(Range(after.store, start, end), "color : red;");
 }
 
+TEST(RuleScanner, ForwardSearchesAgreeWithTheTextAcrossLines) {
+  // From every place, within every range: the scans go a line at a time, and a line's end, an empty
+  // line and the text's end are where they could go wrong.
+  const Sheet s("a {\r\r  b: 1;\r}\r\r@media x {\r c { d: 2 } }\r}");
+  const std::string text = Range(s.store, 0, s.store.TextLength());
+  const int32_t length = static_cast<int32_t>(text.size());
+  for (const char c : {'{', '}', ';', '\r', 'q'})
+    for (int32_t from = -1; from <= length + 1; ++from) {
+      const size_t at = text.find(c, static_cast<size_t>(std::max(from, 0)));
+      const int32_t expected = at == std::string::npos ? -1 : static_cast<int32_t>(at);
+      ASSERT_EQ(s.Scanner().FindForward(from, c), expected) << c << " from " << from;
+      for (int32_t to = from; to <= length + 1; ++to) {
+        const bool inside = expected >= 0 && expected < to;
+        ASSERT_EQ(s.Scanner().FindIn(from, to, c), inside ? expected : -1) << c << " " << from << "-" << to;
+        ASSERT_EQ(s.Scanner().RangeHolds(from, to, c), inside) << c << " " << from << "-" << to;
+      }
+    }
+  // Back from every caret of plain rules over several lines: inside a rule when the nearest brace
+  // before the caret (a "}" at the caret is the rule's own) is a "{" past the first character.
+  const Sheet plain("a {\r\r  b: 1;\r}\r\rc {\r d: 2;\r}\r");
+  const std::string rules = Range(plain.store, 0, plain.store.TextLength());
+  for (int32_t caret = 0; caret <= static_cast<int32_t>(rules.size()); ++caret) {
+    int32_t p = caret < static_cast<int32_t>(rules.size()) && rules[static_cast<size_t>(caret)] == '}' ? caret - 1 : caret;
+    p = std::min(p, static_cast<int32_t>(rules.size()) - 1);
+    while (p >= 1 && rules[static_cast<size_t>(p)] != '{' && rules[static_cast<size_t>(p)] != '}') --p;
+    int32_t open = -1;
+    EXPECT_EQ(plain.Scanner().CaretInsideRule(caret, &open), p >= 1 && rules[static_cast<size_t>(p)] == '{') << caret;
+  }
+}
+
 TEST(RuleScanner, FindsTheNextFoldableRuleBlock) {
   struct Case {
     const char* text;

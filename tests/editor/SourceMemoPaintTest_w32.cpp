@@ -610,6 +610,63 @@ TEST_F(MemoPaint, ABarsRangeAloneFollowsTheTypingAfterThePause) {
   }
 }
 
+// A bar is given its new place at every move of the view but drawn only when it looks otherwise:
+// what the screen shows of it is at every step what a full redraw of it shows, and what it holds is
+// the view's place.
+TEST_F(MemoPaint, TheScrollBarShownIsTheBarHeldWhereverTheViewMoves) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  Load(text);
+  HWND w = memo->Handle();
+  // The bar's pixels as the window shows them now.
+  auto barPixels = [&] {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    EXPECT_TRUE(GetScrollBarInfo(w, OBJID_VSCROLL, &info));
+    RECT window{};
+    GetWindowRect(w, &window);
+    const RECT& bar = info.rcScrollBar;
+    const int width = bar.right - bar.left, height = bar.bottom - bar.top;
+    HDC dc = GetWindowDC(w);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(mem, 0, 0, width, height, dc, bar.left - window.left, bar.top - window.top, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(mem, x, y));
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(w, dc);
+    return pixels;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> move;
+  } steps[] = {
+      {"Down to the bottom row and past it", [&] { for (int i = 0; i < 40; ++i) gui::PressKey(*memo, VK_DOWN); }},
+      {"Page Down", [&] { for (int i = 0; i < 6; ++i) gui::PressKey(*memo, VK_NEXT); }},
+      {"a line at a time from the bar", [&] { for (int i = 0; i < 25; ++i) SendMessageA(w, WM_VSCROLL, SB_LINEDOWN, 0); }},
+      {"far down", [&] { memo->Perform(SM_TOPLINE, smfSet, 2500); }},
+      {"Up", [&] { for (int i = 0; i < 30; ++i) gui::PressKey(*memo, VK_UP); }},
+      {"back to the top", [&] { memo->Perform(SM_TOPLINE, smfSet, 0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.move();
+    gui::PumpUntilIdle();
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(w, SB_VERT, &si);
+    EXPECT_EQ(si.nPos, memo->TopLine());
+    const std::vector<COLORREF> shown = barPixels();
+    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(shown == barPixels());
+  }
+}
+
 // A bar that must move, or that the user reaches for, has its true range at once.
 TEST_F(MemoPaint, AScrollWithTheTypingOrFromTheBarTakesTheNewRangeAtOnce) {
   Options(0, smoWordWrap);

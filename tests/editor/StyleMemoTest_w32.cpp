@@ -622,6 +622,29 @@ TEST_F(StyleMemoWindow, PastingOrCuttingARuleReportsChangedRules) {
   EXPECT_EQ(memo->GetText(), "a { x: 1 }\r\n\r\n");
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), "rules changed");
+  // What counts is the text the paste put in, not what else the clipboard holds: a rule copied
+  // without plain text (the private format alone) changes the rules where it is pasted, and
+  // nothing pasted into a read-only editor changes any.
+  memo->ClipboardOptions = 0;
+  Load("a { x: 1 }\r\nb { y: 2 }\r\n");
+  memo->SetSelection(11, 21);
+  SendMessageA(memo->Handle(), WM_COPY, 0, 0);
+  ASSERT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  memo->SetSelection(0, 0);
+  SendMessageA(memo->Handle(), WM_PASTE, 0, 0);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(memo->GetText(), "b { y: 2 }a { x: 1 }\r\nb { y: 2 }\r\n");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "rules changed");
+  gui::PutClipboardText("p { margin: 0 }", memo->Handle());
+  Load("a { x: 1 }\r\n");
+  memo->SetReadOnly(true);
+  SendMessageA(memo->Handle(), WM_PASTE, 0, 0);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(memo->GetText(), "a { x: 1 }\r\n");
+  EXPECT_TRUE(events.empty() || events.back() != "rules changed");
+  memo->SetReadOnly(false);
+  memo->ClipboardOptions = 1;
 }
 
 TEST_F(StyleMemoWindow, RulesFoldAndUnfold) {
