@@ -1183,6 +1183,39 @@ TEST(PreviewLayoutTest, BadInputLaysOutWithoutFailing) {
   EXPECT_GT(zero.result.Height, 0);
 }
 
+// Markup nested deeper than the engine goes: the deeper elements stand beside the deepest, none
+// lost, and the page styles, lays out and goes away within the stack.
+TEST(PreviewHtml, ElementsNestedPastTheDeepestStandBesideIt) {
+  constexpr int kLevels = 20000;
+  std::string html = "<style>div { padding-left: 1px } .last { color: red }</style>";
+  for (int i = 0; i < kLevels; ++i) html += "<div>";
+  html += "<span class=last>end</span>";
+  {
+    // Each element with its depth (html at 1), without recursion.
+    THtmlDocument doc;
+    doc.Parse(html);
+    size_t divs = 0, deepest = 0;
+    const THtmlNode* last = nullptr;
+    std::vector<std::pair<const THtmlNode*, size_t>> pending{{&doc.Root(), 0}};
+    while (!pending.empty()) {
+      const auto [n, depth] = pending.back();
+      pending.pop_back();
+      deepest = std::max(deepest, depth);
+      if (n->IsElement() && n->Tag() == "div") ++divs;
+      if (n->IsElement() && n->HasClass("last")) last = n;
+      for (const auto& c : n->Children()) pending.emplace_back(c.get(), depth + 1);
+    }
+    EXPECT_EQ(divs, static_cast<size_t>(kLevels));
+    EXPECT_EQ(deepest, 512u + 1) << "the deepest element's text";
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->Children().size(), 1u);
+    EXPECT_EQ(last->Children()[0]->Text(), "end");
+  }
+  Laid l(html, 2000);
+  ASSERT_TRUE(l.result.Root);
+  EXPECT_GT(l.result.Height, 0);
+}
+
 }  // namespace
 
 namespace {
