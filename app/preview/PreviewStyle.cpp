@@ -1371,7 +1371,19 @@ int PropertyCount() { return static_cast<int>(PropertyIds().size()); }
 
 // ---- Selectors ----
 
-bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity) {
+namespace {
+// The most :is() and :where() lists a selector nests: one nested deeper is not read (a sheet of a
+// few KB would otherwise read, copy and match one level inside another until the stack ran out).
+constexpr int kDeepestSelectorList = 16;
+bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists);
+}  // namespace
+
+bool ParseSelector(const std::string& text, std::vector<TSelectorPart>& parts, int& specificity) {
+  return ParseSelectorIn(text, parts, specificity, 0);
+}
+
+namespace {
+bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists) {
   parts.clear();
   specificity = 0;
   const std::string text = Trim(textIn);
@@ -1424,6 +1436,7 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
         if (const std::string pseudo = LowerCase(name); kind == ':' && !element && (pseudo == "is" || pseudo == "where")) {
           // A list of compound selectors; a member with combinators (or one not read) matches
           // nothing. :is() weighs as its weightiest member, :where() nothing.
+          if (lists >= kDeepestSelectorList) return false;
           const std::string inner = text.substr(i + 1, close - i - 2);
           std::vector<TSelectorPart> members;
           int weightiest = 0;
@@ -1431,7 +1444,8 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
             const size_t comma = FindInSelector(inner, ",", from);
             std::vector<TSelectorPart> member;
             int weight = 0;
-            if (ParseSelector(inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from), member, weight) &&
+            if (ParseSelectorIn(inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from), member, weight,
+                                lists + 1) &&
                 member.size() == 1) {
               members.push_back(std::move(member.front()));
               weightiest = std::max(weightiest, weight);
@@ -1492,8 +1506,6 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
   }
   return !parts.empty();
 }
-
-namespace {
 
 bool PartMatches(const TSelectorPart& part, const THtmlNode& e) {
   if (part.Never) return false;

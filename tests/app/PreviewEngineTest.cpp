@@ -1717,3 +1717,27 @@ TEST(PreviewCascade, SupportsAndContainerBlocksHoldTheirRulesWhereTheyCanApply) 
 }
 
 }  // namespace
+
+namespace {
+
+// A selector of :is() lists nested in each other: a few levels are read, as many as a small sheet
+// can hold are not, and neither the styles nor the sample page run out of stack.
+TEST(PreviewCascade, IsListsNestedPastAFewLevelsAreNotRead) {
+  auto nested = [](int levels) {
+    std::string selector;
+    for (int i = 0; i < levels; ++i) selector += ":is(.a, ";
+    selector += "p";
+    for (int i = 0; i < levels; ++i) selector += ")";
+    return selector;
+  };
+  TColor red = 0;
+  ParseColor("red", red);
+  const Styled few("<style>" + nested(3) + " { color: red } " + nested(50000) + " { background: red }</style><p id=p>x</p>");
+  EXPECT_EQ(few.Of("p").Color, red);
+  EXPECT_EQ(few.Of("p").Background, clNone);
+  TPreviewPageInfo info;
+  const std::string page = SheetPreviewPage(nested(50000) + " { color: red } p.x { color: blue }", "", info);
+  EXPECT_NE(page.find("Element p.x"), std::string::npos);
+}
+
+}  // namespace
