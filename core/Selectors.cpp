@@ -317,14 +317,15 @@ std::string SelectorText(const std::string& text, size_t from, size_t open) {
 // at-rule's block inside it), and, for a reader that sets AtBlocks, each at-rule's block (AtBlock:
 // false passes over it whole; AtBlockEnd at the "}" of one read). Without AtBlocks an at-rule at the
 // top is a Rule of its head, as ExtractSelectors lists it, and one inside a rule holds that rule's.
-// Statements: at the top, a ";" ends an at-rule's statement ("@import url(a.css);"), which names no
-// selector.
+// Statements: at the top, a ";" ends an at-rule's statement ("@layer a, b;"), which names no
+// selector (AtStatement: its text, without the ";"). Unset, such text begins the next selector.
 struct TRuleWalkReader {
-  static constexpr bool AtBlocks = false, Statements = false;
+  static constexpr bool AtBlocks = false, Statements = true;
   void Rule(std::string&&, size_t, size_t, bool) {}
   void Declarations(const TSelectorBlock&, size_t, size_t) {}
   bool AtBlock(std::string_view) { return true; }
   void AtBlockEnd() {}
+  void AtStatement(std::string_view) {}
 };
 template <class Add>
 struct TAddReader : TRuleWalkReader {
@@ -386,8 +387,11 @@ bool WalkRules(const std::string& text, Reader& reader, std::vector<TSelectorBlo
         from = i + 1;
       } else if constexpr (Reader::Statements) {
         size_t at = from;
-        while (at < i && static_cast<unsigned char>(text[at]) <= ' ') ++at;
-        if (at < i && text[at] == '@') from = i + 1;
+        while (at < i && (static_cast<unsigned char>(text[at]) <= ' ' || text[at] == kCommentMark)) ++at;
+        if (at < i && text[at] == '@') {
+          reader.AtStatement(SelectorText(text, at, i));
+          from = i + 1;
+        }
       }
     } else if (c == '{') {
       if (inRule()) reader.Declarations(blocks.back(), ownFrom, from);
@@ -597,6 +601,7 @@ struct TFlatWalkReader : TRuleWalkReader {
   }
   bool AtBlock(std::string_view head) { return reader.AtBlock(head); }
   void AtBlockEnd() { reader.AtBlockEnd(); }
+  void AtStatement(std::string_view statement) { reader.AtStatement(statement); }
   const std::string& text;
   TFlatRuleReader& reader;
   std::string own;

@@ -27,7 +27,8 @@ size_t FindInSelector(std::string_view selector, std::string_view chars, size_t 
 // ":not(.a, .b)" is one item. True when Items is not empty afterwards.
 bool SplitSelectorList(const std::string& text, TStrings& items, char separator);
 // Appends the selector text of every rule of Sheet (a group such as "h1, h2" is one item), skipping
-// comments, @import statements and the heads of @media blocks. True when Items is not empty afterwards.
+// comments, at-rules' statements ("@import url(a.css);", "@layer a, b;") and the heads of @media
+// blocks. True when Items is not empty afterwards.
 // A rule nested inside a style rule is read as CSS nesting reads it: its selector begins after the
 // declarations before it (";" ends them), and it is given with its parent's selector put in
 // (NestedSelector); an @media block inside a rule holds that rule's declarations and rules.
@@ -74,6 +75,8 @@ public:
   // True to read the block; each block read is closed by AtBlockEnd.
   virtual bool AtBlock(std::string_view head) = 0;
   virtual void AtBlockEnd() = 0;
+  // An at-rule's statement at the top ("@layer a, b"), without its ";".
+  virtual void AtStatement(std::string_view) {}
 };
 void ReadFlatRules(std::string sheet, TFlatRuleReader& reader);
 

@@ -219,7 +219,16 @@ bool ListPseudoMember(const std::string& s, size_t i, size_t& end, std::string& 
 }
 }  // namespace
 
-std::string SheetPreviewKey(const std::string& selector) {
+namespace {
+// The most :is() and :where() lists a key is read through: deeper, the key stops there.
+constexpr int kDeepestKeyList = 16;
+std::string SheetPreviewKeyIn(const std::string& selector, int lists);
+}  // namespace
+
+std::string SheetPreviewKey(const std::string& selector) { return SheetPreviewKeyIn(selector, 0); }
+
+namespace {
+std::string SheetPreviewKeyIn(const std::string& selector, int lists) {
   // Any run of white space is one blank (a descendant combinator); beside another combinator it is
   // none.
   // The selector is read part by part: an escaped blank, point or colon, and what quotes,
@@ -240,10 +249,10 @@ std::string SheetPreviewKey(const std::string& selector) {
     // the sample of ".a p").
     if (c == ':') {
       std::string member;
-      if (!ListPseudoMember(s, i, end, member)) break;
+      if (lists >= kDeepestKeyList || !ListPseudoMember(s, i, end, member)) break;
       if (blank && !afterCombinator && !key.empty()) key += ' ';
       blank = afterCombinator = false;
-      key += SheetPreviewKey(member);
+      key += SheetPreviewKeyIn(member, lists + 1);
       continue;
     }
     const bool combinator = c == '+' || c == '>' || c == '~';
@@ -254,6 +263,7 @@ std::string SheetPreviewKey(const std::string& selector) {
   }
   return key;
 }
+}  // namespace
 
 namespace {
 // The compound selectors of a key, each a piece of its sample.

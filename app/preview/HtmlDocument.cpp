@@ -173,6 +173,11 @@ THtmlNode* THtmlNode::Append(std::unique_ptr<THtmlNode> child) {
 
 namespace {
 
+// The deepest an element stands in the tree (the html element at 1): an element the markup nests
+// deeper goes beside the deepest one instead, as browsers do, so that styling, laying out, painting
+// and letting go of a page of any markup stay within the stack.
+constexpr size_t kDeepestElement = 512;
+
 class TreeBuilder {
 public:
   TreeBuilder(THtmlNode& root, std::string& title, std::string& baseHref, std::vector<std::string>& styles)
@@ -294,6 +299,14 @@ private:
 
   THtmlNode* Current() { return stack_.back(); }
 
+  // Whether this element stands at kDeepestElement: one added to it would stand deeper.
+  static bool AtDeepest(const THtmlNode& into) {
+    size_t depth = 0;
+    for (const THtmlNode* n = &into; n->Parent(); n = n->Parent())
+      if (++depth >= kDeepestElement) return true;
+    return false;
+  }
+
   // Tags are compared as views: most differ in length, which a view checks first.
   bool IsOpen(std::string_view tag, std::initializer_list<std::string_view> stopAt = {}) const {
     for (size_t k = stack_.size(); k-- > 1;) {
@@ -347,7 +360,10 @@ private:
     }
     auto node = std::make_unique<THtmlNode>(TNodeKind::nkElement, tagName);
     for (auto& a : attributes) node->SetAttribute(std::move(a.first), std::move(a.second));
-    THtmlNode* added = (InHead() ? head_ : Current())->Append(std::move(node));
+    THtmlNode* into = InHead() ? head_ : Current();
+    // An element is never deeper than its place on the stack, so only a long stack asks.
+    if (stack_.size() > kDeepestElement && AtDeepest(*into)) into = into->Parent();
+    THtmlNode* added = into->Append(std::move(node));
     stack_.push_back(added);
     return added;
   }

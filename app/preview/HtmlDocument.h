@@ -1,7 +1,8 @@
 // The document tree of the preview engine: a tolerant reader of the HTML that the program's preview
 // pages are made of. Unknown tags become inline containers, stray end tags are dropped, elements that
 // the markup leaves open are closed where HTML closes them (p, li, td, tr, option), and entities are
-// decoded. Never throws on bad input.
+// decoded. Elements nested past a few hundred levels go beside the deepest one. Never throws on bad
+// input.
 #pragma once
 #include <memory>
 #include <string>

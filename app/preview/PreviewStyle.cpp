@@ -1433,7 +1433,19 @@ int PropertyCount() { return static_cast<int>(PropertyIds().size()); }
 
 // ---- Selectors ----
 
-bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity) {
+namespace {
+// The most :is() and :where() lists a selector nests: one nested deeper is not read (a sheet of a
+// few KB would otherwise read, copy and match one level inside another until the stack ran out).
+constexpr int kDeepestSelectorList = 16;
+bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists);
+}  // namespace
+
+bool ParseSelector(const std::string& text, std::vector<TSelectorPart>& parts, int& specificity) {
+  return ParseSelectorIn(text, parts, specificity, 0);
+}
+
+namespace {
+bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists) {
   parts.clear();
   specificity = 0;
   const std::string text = Trim(textIn);
@@ -1486,6 +1498,7 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
         if (const std::string pseudo = LowerCase(name); kind == ':' && !element && (pseudo == "is" || pseudo == "where")) {
           // A list of compound selectors; a member with combinators (or one not read) matches
           // nothing. :is() weighs as its weightiest member, :where() nothing.
+          if (lists >= kDeepestSelectorList) return false;
           const std::string inner = text.substr(i + 1, close - i - 2);
           std::vector<TSelectorPart> members;
           int weightiest = 0;
@@ -1493,7 +1506,8 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
             const size_t comma = FindInSelector(inner, ",", from);
             std::vector<TSelectorPart> member;
             int weight = 0;
-            if (ParseSelector(inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from), member, weight) &&
+            if (ParseSelectorIn(inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from), member, weight,
+                                lists + 1) &&
                 member.size() == 1) {
               members.push_back(std::move(member.front()));
               weightiest = std::max(weightiest, weight);
@@ -1554,8 +1568,6 @@ bool ParseSelector(const std::string& textIn, std::vector<TSelectorPart>& parts,
   }
   return !parts.empty();
 }
-
-namespace {
 
 bool PartMatches(const TSelectorPart& part, const THtmlNode& e) {
   if (part.Never) return false;
@@ -1670,6 +1682,9 @@ void AppendPartKey(const TSelectorPart& p, std::string& key) {
 std::string ShadowKey(const TStyleRule& rule, int mediaConditions) {
   std::string key = std::to_string(mediaConditions);
   key += rule.UserAgent ? 'u' : 'p';
+  // A later rule of another layer may be the weaker.
+  key += std::to_string(rule.Layer);
+  key += 'l';
   // The same parts may weigh differently (":is(#a)" and ":where(#a)").
   key += std::to_string(rule.Specificity);
   for (const TSelectorPart& p : rule.Parts) AppendPartKey(p, key);
@@ -1698,7 +1713,95 @@ bool Shadows(const TStyleRule& later, const TStyleRule& earlier) {
   return true;
 }
 
+// Whether the engine reads what an @supports condition asks for ("(display: flex)", "not (...)",
+// "(...) and (...)", "(...) or (...)", "selector(...)"): a declaration holds where the engine reads
+// it, a selector where it reads the selector; what it cannot judge (another function, a condition
+// it cannot read, one nested past a few levels) holds.
+class TSupportsCondition {
+public:
+  explicit TSupportsCondition(std::string_view text) : text_(text) {}
+  bool Holds() {
+    const bool holds = Condition(0);
+    Blanks();
+    return pos_ < text_.size() ? true : holds;
+  }
+
+private:
+  static constexpr int kDeepest = 16;
+  void Blanks() {
+    while (pos_ < text_.size() && IsStyleSpace(text_[pos_])) ++pos_;
+  }
+  // The keyword (lower case) at the reading place, followed by a blank or "(": read over it.
+  bool Keyword(std::string_view word) {
+    if (text_.size() - pos_ <= word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(text_[pos_ + i])) != word[i]) return false;
+    const char after = text_[pos_ + word.size()];
+    if (!IsStyleSpace(after) && after != '(') return false;
+    pos_ += word.size();
+    return true;
+  }
+  bool Condition(int depth) {
+    Blanks();
+    if (Keyword("not")) return !InParens(depth);
+    bool holds = InParens(depth);
+    for (;;) {
+      Blanks();
+      if (Keyword("and")) holds = InParens(depth) && holds;
+      else if (Keyword("or")) holds = InParens(depth) || holds;
+      else return holds;
+    }
+  }
+  // "(condition)", "(declaration)" or "name(...)"; past its ")" afterwards.
+  bool InParens(int depth) {
+    Blanks();
+    size_t open = pos_;
+    while (open < text_.size() && text_[open] != '(' && !IsStyleSpace(text_[open])) ++open;
+    if (open >= text_.size() || text_[open] != '(') {
+      pos_ = text_.size();  // not a condition: judged as holding
+      return true;
+    }
+    const size_t end = SelectorPartEnd(text_, open);
+    const std::string_view function = text_.substr(pos_, open - pos_);
+    const std::string_view inner = text_.substr(open + 1, end - open - (text_[end - 1] == ')' ? 2 : 1));
+    pos_ = end;
+    if (!function.empty()) {
+      if (LowerCase(std::string(function)) != "selector") return true;
+      std::vector<TSelectorPart> parts;
+      int specificity = 0;
+      return ParseSelector(Trim(std::string(inner)), parts, specificity);
+    }
+    const size_t colon = FindInSelector(inner, ":");
+    size_t first = 0;
+    while (first < inner.size() && IsStyleSpace(inner[first])) ++first;
+    if (colon == std::string_view::npos || (first < inner.size() && inner[first] == '(')) {
+      if (depth >= kDeepest) return true;
+      TSupportsCondition nested(inner);
+      return nested.Condition(depth + 1);
+    }
+    const std::string name = Trim(std::string(inner.substr(0, colon)));
+    const std::string value = Trim(std::string(inner.substr(colon + 1)));
+    if (IsCustomName(name)) return true;
+    const std::string lower = LowerCase(name);
+    if (HasVarReference(value)) return IsKnownProperty(lower);
+    TComputedStyle probe, probeParent;
+    return !value.empty() && ApplyDeclaration(probe, probeParent, lower, value);
+  }
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
+
+int TStyleSheetSet::LayerNamed(int parent, const std::string& name) {
+  // A layer without a name is a new one each time.
+  if (!name.empty()) {
+    auto [it, added] = layerIds_.try_emplace(std::to_string(parent) + '\0' + name, static_cast<int>(layers_.size()));
+    if (!added) return it->second;
+  }
+  layers_.push_back({name, parent});
+  return static_cast<int>(layers_.size()) - 1;
+}
 
 void TStyleSheetSet::AddSheet(const std::string& text, bool userAgent) { AddSheet(std::string(text), userAgent); }
 
@@ -1712,6 +1815,7 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
   // The @media blocks open at this point: the block the rules go into, and the ones around it.
   int media = -1;
   std::vector<int> outerMedia;
+  int layer = -1;  // the layer open
   // Rules that a later one shadows are emptied as they are found and taken out at the end. The
   // conditions of this sheet's @media blocks are numbered by their queries and the blocks around.
   const size_t firstRule = rules_.size(), firstMedia = media_.size();
@@ -1809,6 +1913,7 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
         rule.Order = nextOrder_++;
         rule.UserAgent = userAgent;
         rule.Media = media;
+        rule.Layer = layer;
         // The group's last selector takes the declarations read; the others get copies.
         if (comma == std::string::npos) {
           rule.Declarations = std::move(read.Declarations);
@@ -1841,30 +1946,85 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
     }
   };
   // The sheet flattened: nested rules come as plain ones. @media blocks (at the top or inside a
-  // rule): their rules count where the queries match the view; other at-rules are passed over.
+  // rule): their rules count where the queries match the view; @layer blocks put theirs in a layer,
+  // @supports blocks hold theirs where the engine reads what they ask for, @container blocks
+  // always; other at-rules are passed over.
   struct TReader : TFlatRuleReader {
     std::function<void(const std::string&, std::string_view)> declarations;
     std::function<bool(std::string_view)> atBlock;
     std::function<void()> atBlockEnd;
+    std::function<void(std::string_view)> atStatement;
     void Declarations(const std::string& selector, std::string_view text) override { declarations(selector, text); }
     bool AtBlock(std::string_view head) override { return atBlock(head); }
     void AtBlockEnd() override { atBlockEnd(); }
+    void AtStatement(std::string_view text) override { atStatement(text); }
   } reader;
   reader.declarations = addRule;
-  reader.atBlock = [&](std::string_view headText) {
-    const std::string head = LowerCase(std::string(headText));
-    if (head.rfind("@media", 0) != 0 || (head.size() > 6 && (std::isalnum(static_cast<unsigned char>(head[6])) || head[6] == '-')))
+  // What each block read opened: 'm' an @media block, 'l' a layer, '-' neither.
+  std::vector<int> outerLayers;
+  std::string opened;
+  // The at-keyword of a head or statement, lower case ("media"), and where what follows it begins.
+  auto keywordOf = [](std::string_view head, size_t& after) {
+    after = 1;
+    while (after < head.size() && (std::isalnum(static_cast<unsigned char>(head[after])) || head[after] == '-' || head[after] == '_'))
+      ++after;
+    return LowerCase(std::string(head.substr(1, after - 1)));
+  };
+  // The layer of a dotted name ("a.b") in the layer open.
+  auto layerOfName = [&](std::string_view dotted) {
+    int named = layer;
+    for (size_t from = 0;;) {
+      const size_t dot = dotted.find('.', from);
+      named = LayerNamed(named, Trim(std::string(dotted.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from))));
+      if (dot == std::string_view::npos) return named;
+      from = dot + 1;
+    }
+  };
+  reader.atBlock = [&](std::string_view head) {
+    size_t after = 0;
+    const std::string keyword = keywordOf(head, after);
+    const std::string_view rest = head.substr(after);
+    if (keyword == "media") {
+      media_.push_back({Trim(LowerCase(std::string(rest))), media});
+      const std::string heading = media_.back().Queries + '\0' + std::to_string(conditionsOfBlock(media));
+      conditions.push_back(conditionsOf.emplace(heading, static_cast<int>(conditionsOf.size())).first->second);
+      outerMedia.push_back(media);
+      media = static_cast<int>(media_.size()) - 1;
+      opened += 'm';
+    } else if (keyword == "layer") {
+      outerLayers.push_back(layer);
+      layer = layerOfName(Trim(std::string(rest)));
+      opened += 'l';
+    } else if ((keyword == "supports" && TSupportsCondition(rest).Holds()) || keyword == "container") {
+      opened += '-';
+    } else {
       return false;
-    media_.push_back({Trim(head.substr(6)), media});
-    const std::string heading = media_.back().Queries + '\0' + std::to_string(conditionsOfBlock(media));
-    conditions.push_back(conditionsOf.emplace(heading, static_cast<int>(conditionsOf.size())).first->second);
-    outerMedia.push_back(media);
-    media = static_cast<int>(media_.size()) - 1;
+    }
     return true;
   };
   reader.atBlockEnd = [&] {
-    media = outerMedia.back();
-    outerMedia.pop_back();
+    if (opened.back() == 'm') {
+      media = outerMedia.back();
+      outerMedia.pop_back();
+    } else if (opened.back() == 'l') {
+      layer = outerLayers.back();
+      outerLayers.pop_back();
+    }
+    opened.pop_back();
+  };
+  // "@layer a, b;" names layers in their order before any of their rules come.
+  reader.atStatement = [&](std::string_view statement) {
+    size_t after = 0;
+    if (keywordOf(statement, after) != "layer") return;
+    const std::string names(statement.substr(after));
+    for (size_t from = 0;;) {
+      const size_t comma = names.find(',', from);
+      if (const std::string name = Trim(names.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+          !name.empty())
+        layerOfName(name);
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
   };
   ReadFlatRules(std::move(sheet), reader);
   if (shadowed) takeOutShadowed();
@@ -1936,6 +2096,27 @@ void ClassesOf(const THtmlNode& element, std::vector<std::string_view>& classes)
 
 void TStyleSheetSet::BuildIndex() {
   index_.clear();
+  // A layer's rank follows those of the layers inside it, and the layers of one parent follow each
+  // other in the order first named, which is the order they were added in.
+  const size_t layers = layers_.size();
+  std::vector<std::vector<int>> inside(layers + 1);  // by parent; the last for the top
+  for (size_t k = 0; k < layers; ++k)
+    inside[layers_[k].Parent < 0 ? layers : static_cast<size_t>(layers_[k].Parent)].push_back(static_cast<int>(k));
+  layerRank_.assign(layers, 0);
+  int rank = 0;
+  // Depth first without recursion: each entry a layer (the top: the count) and how many of the
+  // layers inside it are done.
+  std::vector<std::pair<size_t, size_t>> pending{{layers, 0}};
+  while (!pending.empty()) {
+    auto& [at, done] = pending.back();
+    if (done < inside[at].size()) {
+      const size_t next = static_cast<size_t>(inside[at][done++]);
+      pending.emplace_back(next, 0);
+      continue;
+    }
+    if (at < layers) layerRank_[at] = rank++;
+    pending.pop_back();
+  }
   for (const TStyleRule& r : rules_) {
     // Rules of @media blocks that do not match the view take no part.
     if (r.Media >= 0 && !mediaMatches_[static_cast<size_t>(r.Media)]) continue;
@@ -2127,11 +2308,23 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
   std::sort(classes.begin(), classes.end());
   classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
   for (std::string_view c : classes) gather(key.assign(".").append(c));
-  std::sort(matched.begin(), matched.end(), [](const TStyleRule* x, const TStyleRule* y) {
+  std::sort(matched.begin(), matched.end(), [this](const TStyleRule* x, const TStyleRule* y) {
     if (x->UserAgent != y->UserAgent) return x->UserAgent;
+    if (x->Layer != y->Layer) return LayerRank(x->Layer) < LayerRank(y->Layer);
     if (x->Specificity != y->Specificity) return x->Specificity < y->Specificity;
     return x->Order < y->Order;
   });
+  // Important declarations weigh the layers the other way round: the first layer's the strongest,
+  // then the later ones', then those outside any layer.
+  const std::vector<const TStyleRule*>* matchedImportant = &matched;
+  if (!layers_.empty()) {
+    scratch.MatchedImportant = matched;
+    std::stable_sort(scratch.MatchedImportant.begin(), scratch.MatchedImportant.end(), [this](const TStyleRule* x, const TStyleRule* y) {
+      if (x->UserAgent != y->UserAgent) return x->UserAgent;
+      return LayerRank(x->Layer) > LayerRank(y->Layer);
+    });
+    matchedImportant = &scratch.MatchedImportant;
+  }
 
   std::vector<std::pair<std::string, std::string>> hints;
   PresentationalHints(element, hints);
@@ -2167,7 +2360,7 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
       else declared[it->second].Raw = d.Value;
     };
     for (bool important : {false, true}) {
-      for (const TStyleRule* r : matched)
+      for (const TStyleRule* r : important ? *matchedImportant : matched)
         if (r->Custom)
           for (const TStyleRule::TCustomDeclaration& d : *r->Custom)
             if (d.Important == important) offerCustom(d);
@@ -2193,7 +2386,7 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
       offer(PropertyId(decl.first), decl);
   };
   auto offerRules = [&](bool userAgent, bool important) {
-    for (const TStyleRule* r : matched) {
+    for (const TStyleRule* r : important ? *matchedImportant : matched) {
       if (r->UserAgent != userAgent) continue;
       for (size_t k = 0; k < r->Declarations.size(); ++k)
         if (userAgent || r->Important[k] == important) offer(r->PropertyIds[k], r->Declarations[k]);

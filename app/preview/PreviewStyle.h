@@ -149,6 +149,7 @@ struct TStyleRule {
   int Order = 0;
   bool UserAgent = false;
   int Media = -1;  // the @media block the rule stands in (TStyleSheetSet::MediaBlocks), -1 for none
+  int Layer = -1;  // the cascade layer the rule stands in (TStyleSheetSet::Layers), -1 for none
   std::vector<std::pair<std::string, std::string>> Declarations;  // name lower-case, value trimmed
   std::vector<bool> Important;
   std::vector<int> PropertyIds;  // a number per property name, for the cascade
@@ -169,7 +170,10 @@ public:
   // The engine's own sheet of HTML defaults comes first.
   TStyleSheetSet();
   // Adds the rules of a sheet text (comments and @import handled, the rules of @media blocks kept
-  // with their queries; other at-rules skipped). Nested rules are read flattened (ReadFlatRules):
+  // with their queries, those of @layer blocks in their layers; the rules of an @supports block
+  // where the engine reads what it asks for (what it cannot judge holds), those of an @container
+  // block always, as the engine knows no container's size; other at-rules skipped). Nested rules
+  // are read flattened (ReadFlatRules):
   // each with its selector, its parents' put in, and its own declarations; an @media block inside
   // a rule holds that rule's declarations under its queries. A rule that can never win is not kept: one whose
   // selector, in the same @media conditions, comes again later with every property it declares
@@ -190,6 +194,15 @@ public:
     int Parent = -1;
   };
   const std::vector<TMediaBlock>& MediaBlocks() const { return media_; }
+  // The cascade layers of the sheets ("@layer base" and "@layer a, b;"), in the order first named:
+  // a layer's rules lose to those outside any layer and to a later-named layer's, and its own to
+  // those of the layers inside it; important declarations the other way round. Name: the layer's
+  // own name ("b" of "a.b"), empty for one without a name.
+  struct TLayer {
+    std::string Name;
+    int Parent = -1;  // the layer it stands in, -1 for none
+  };
+  const std::vector<TLayer>& Layers() const { return layers_; }
   // Whether a rule applies to a view of the size set (its @media blocks, nested ones too, match a
   // screen of that size); rules outside @media always do.
   bool RuleApplies(const TStyleRule& rule) const;
@@ -211,6 +224,16 @@ private:
   bool MayMatch(const std::vector<TSelectorPart>& parts) const;
   std::vector<TStyleRule> rules_;
   std::vector<TMediaBlock> media_;
+  std::vector<TLayer> layers_;
+  std::unordered_map<std::string, int> layerIds_;  // by the parent's number and the name
+  // The layer named name in the layer parent (-1: none), added when there is none yet.
+  int LayerNamed(int parent, const std::string& name);
+  // How strong each layer's normal declarations are (from 0, the weakest); the rules outside any
+  // layer are the strongest, at the count of layers. Made when the styles are computed.
+  std::vector<int> layerRank_;
+  int LayerRank(int layer) const {
+    return layer < 0 ? static_cast<int>(layerRank_.size()) : layerRank_[static_cast<size_t>(layer)];
+  }
   // What the elements of the document the rules are limited to have (LimitTo).
   struct TDocumentFeatures {
     std::unordered_set<std::string> Tags, Classes, Ids;
@@ -251,6 +274,7 @@ private:
   };
   struct TElementScratch {
     std::vector<const TStyleRule*> Matched;
+    std::vector<const TStyleRule*> MatchedImportant;  // in the order their important declarations weigh
     std::vector<std::string_view> Classes;
     std::string Key;
     std::vector<TWinner> Winners, Order;

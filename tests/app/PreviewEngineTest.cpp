@@ -981,7 +981,7 @@ TEST(PreviewMedia, RulesOfMediaBlocksApplyWhereTheirQueriesMatchTheView) {
     EXPECT_EQ(s.Font.Size, 20);
     EXPECT_EQ(s.Font.Weight, 400) << "a nested block that does not match";
     EXPECT_FALSE(s.Font.Italic);
-    EXPECT_EQ(s.TextAlign, TTextAlign::taLeft) << "@supports is skipped";
+    EXPECT_EQ(s.TextAlign, TTextAlign::taLeft) << "@supports of what the engine does not lay out";
     EXPECT_EQ(s.LetterSpacing, 2) << "the rule after a skipped block inside @media";
     EXPECT_EQ(s.WordSpacing, 3);
     EXPECT_EQ(s.Transform, TTextTransform::ttNone);
@@ -1238,6 +1238,39 @@ TEST(PreviewLayoutTest, BadInputLaysOutWithoutFailing) {
   }
   Laid zero("<p>words that cannot fit</p>", 0);
   EXPECT_GT(zero.result.Height, 0);
+}
+
+// Markup nested deeper than the engine goes: the deeper elements stand beside the deepest, none
+// lost, and the page styles, lays out and goes away within the stack.
+TEST(PreviewHtml, ElementsNestedPastTheDeepestStandBesideIt) {
+  constexpr int kLevels = 20000;
+  std::string html = "<style>div { padding-left: 1px } .last { color: red }</style>";
+  for (int i = 0; i < kLevels; ++i) html += "<div>";
+  html += "<span class=last>end</span>";
+  {
+    // Each element with its depth (html at 1), without recursion.
+    THtmlDocument doc;
+    doc.Parse(html);
+    size_t divs = 0, deepest = 0;
+    const THtmlNode* last = nullptr;
+    std::vector<std::pair<const THtmlNode*, size_t>> pending{{&doc.Root(), 0}};
+    while (!pending.empty()) {
+      const auto [n, depth] = pending.back();
+      pending.pop_back();
+      deepest = std::max(deepest, depth);
+      if (n->IsElement() && n->Tag() == "div") ++divs;
+      if (n->IsElement() && n->HasClass("last")) last = n;
+      for (const auto& c : n->Children()) pending.emplace_back(c.get(), depth + 1);
+    }
+    EXPECT_EQ(divs, static_cast<size_t>(kLevels));
+    EXPECT_EQ(deepest, 512u + 1) << "the deepest element's text";
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->Children().size(), 1u);
+    EXPECT_EQ(last->Children()[0]->Text(), "end");
+  }
+  Laid l(html, 2000);
+  ASSERT_TRUE(l.result.Root);
+  EXPECT_GT(l.result.Height, 0);
 }
 
 }  // namespace
@@ -1678,6 +1711,90 @@ TEST(PreviewCascade, IsAndWhereMatchAnyCompoundOfTheirListAndWeighAsTheyShould) 
   EXPECT_EQ(page.Of("e1").Color, blue);
   EXPECT_EQ(page.Of("z1").Color, olive);
   EXPECT_EQ(page.Of("f1").Color, teal);   // :where() weighs nothing: the later ".f" wins
+}
+
+// Cascade layers: a layer's rules lose to those outside any layer and to a later-named layer's
+// (named first by "@layer a, b;" or by its first block), whatever their specificity, and a layer's
+// own to the layers inside it; important declarations weigh the other way round.
+TEST(PreviewCascade, LayeredRulesWeighByTheirLayersOrderBeforeSpecificity) {
+  const Styled page(
+      "<style>@layer base, theme;\n"
+      "@layer theme { p { color: red } #p2 { background: yellow } p { text-align: right !important } }\n"
+      "@layer base { #p1 { color: green; background: blue } #p2 { background: blue }"
+      " p { text-align: center !important } @layer inner { p { font-weight: bold; letter-spacing: 2px } } p { font-weight: normal } }\n"
+      "@layer base.inner { #p1 { letter-spacing: 5px } }\n"
+      "p { color: black; text-align: left !important; font-style: italic }\n"
+      "@layer theme { p { font-style: normal } }\n"
+      ".k { @layer base { word-spacing: 3px } word-spacing: 1px }\n"
+      "@layer { p { text-transform: uppercase } } @layer { p { text-transform: lowercase } }\n"
+      "</style><p id=p1 class=k>x</p><p id=p2>y</p>");
+  TColor black = 0, blue = 0, yellow = 0;
+  ParseColor("black", black), ParseColor("blue", blue), ParseColor("yellow", yellow);
+  const TComputedStyle& p1 = page.Of("p1");
+  EXPECT_EQ(p1.Color, black) << "outside any layer beats an id in one";
+  EXPECT_EQ(p1.Background, blue);
+  EXPECT_EQ(page.Of("p2").Background, yellow) << "theme, named after base, wins though written first";
+  EXPECT_EQ(p1.TextAlign, TTextAlign::taCenter) << "the first layer's important declaration wins";
+  EXPECT_EQ(p1.Font.Weight, 400) << "base's own rules beat those of the layer inside it";
+  EXPECT_EQ(p1.LetterSpacing, 5) << "\"base.inner\" is the layer inside base";
+  EXPECT_TRUE(p1.Font.Italic) << "a later rule in a layer takes nothing from an earlier one outside";
+  EXPECT_EQ(p1.WordSpacing, 1) << "a layer inside a rule holds the rule's declarations";
+  EXPECT_EQ(p1.Transform, TTextTransform::ttLowercase) << "each layer without a name is a new one";
+}
+
+// @supports holds its rules where the engine reads what it asks for, and where it cannot judge;
+// @container holds them always (no container's size is known).
+TEST(PreviewCascade, SupportsAndContainerBlocksHoldTheirRulesWhereTheyCanApply) {
+  const Styled page(
+      "<style>\n"
+      "@supports (color: red) and (not (display: flex)) { p { color: red } }\n"
+      "@supports (display: grid) { p { background: blue } }\n"
+      "@supports not (display: grid) { p { text-align: center } }\n"
+      "@supports (display: grid) or (--x: 1) { p { font-weight: bold } }\n"
+      "@supports selector(:is(a, b)) { p { letter-spacing: 2px } }\n"
+      "@supports font-tech(color-COLRv1) { p { word-spacing: 3px } }\n"
+      "@supports ((((((((((((((((((((((((color: red)))))))))))))))))))))))) { p { font-style: italic } }\n"
+      "@container card (min-width: 400px) { p { text-transform: uppercase } }\n"
+      ".k { @supports (colour: red) { color: green } @container (width > 1px) { text-decoration: underline } }\n"
+      "p.k { border-left: 1px solid }\n"
+      "</style><p id=p class=k>x</p>");
+  TColor red = 0;
+  ParseColor("red", red);
+  const TComputedStyle& p = page.Of("p");
+  EXPECT_EQ(p.Color, red) << "an unknown property is not supported";
+  EXPECT_EQ(p.Background, clNone);
+  EXPECT_EQ(p.TextAlign, TTextAlign::taCenter);
+  EXPECT_EQ(p.Font.Weight, 700);
+  EXPECT_EQ(p.LetterSpacing, 2);
+  EXPECT_EQ(p.WordSpacing, 3);
+  EXPECT_TRUE(p.Font.Italic);
+  EXPECT_EQ(p.Transform, TTextTransform::ttUppercase);
+  EXPECT_EQ(p.Decoration, static_cast<unsigned>(tdUnderline)) << "@container inside a rule holds its declarations";
+  EXPECT_EQ(p.Border[3].Width, 1) << "the rule after blocks inside a rule";
+}
+
+}  // namespace
+
+namespace {
+
+// A selector of :is() lists nested in each other: a few levels are read, as many as a small sheet
+// can hold are not, and neither the styles nor the sample page run out of stack.
+TEST(PreviewCascade, IsListsNestedPastAFewLevelsAreNotRead) {
+  auto nested = [](int levels) {
+    std::string selector;
+    for (int i = 0; i < levels; ++i) selector += ":is(.a, ";
+    selector += "p";
+    for (int i = 0; i < levels; ++i) selector += ")";
+    return selector;
+  };
+  TColor red = 0;
+  ParseColor("red", red);
+  const Styled few("<style>" + nested(3) + " { color: red } " + nested(50000) + " { background: red }</style><p id=p>x</p>");
+  EXPECT_EQ(few.Of("p").Color, red);
+  EXPECT_EQ(few.Of("p").Background, clNone);
+  TPreviewPageInfo info;
+  const std::string page = SheetPreviewPage(nested(50000) + " { color: red } p.x { color: blue }", "", info);
+  EXPECT_NE(page.find("Element p.x"), std::string::npos);
 }
 
 }  // namespace

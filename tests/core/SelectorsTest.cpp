@@ -188,10 +188,12 @@ TEST(Selectors, NestedSelectorPutsTheParentInForEveryAmpersand) {
 }
 
 TEST(Selectors, NestedRulesAreFoundWhereTheyAreWritten) {
-  // Comments, statements and @media heads before a rule keep its place; rules at the top are not
-  // nested, and what a comment holds is no rule.
+  // Comments, statements and @media heads before a rule keep its place (a statement, "@layer a, b;",
+  // is no part of the selector after it); rules at the top are not nested, and what a comment holds
+  // is no rule.
   const std::string sheet =
       "@import url(a.css);\n"
+      "@layer reset, /* ; */ base;\n"
       "/* .x { & .no { } } */\n"
       ".card { padding: 1em;\n"
       "  /* { */ & .title { b: 1 }\n"
@@ -275,7 +277,8 @@ TEST(Selectors, ExpandedSelectorsPastTheirBoundAreKeptAsWritten) {
 }
 
 // The flat reading of a sheet as text: each run of declarations as "selector{declarations}", each
-// at-rule's block read as "<head>" to "</>"; those of @font-face and @keyframes are passed over.
+// at-rule's block read as "<head>" to "</>"; those of @font-face and @keyframes are passed over;
+// an at-rule's statement as "<head;>".
 std::vector<std::string> FlatRules(const std::string& sheet) {
   struct TReader : TFlatRuleReader {
     std::vector<std::string> out;
@@ -288,6 +291,7 @@ std::vector<std::string> FlatRules(const std::string& sheet) {
       return true;
     }
     void AtBlockEnd() override { out.push_back("</>"); }
+    void AtStatement(std::string_view text) override { out.push_back("<" + std::string(text) + ";>"); }
   } reader;
   ReadFlatRules(sheet, reader);
   return reader.out;
@@ -304,7 +308,9 @@ TEST(Selectors, ASheetReadFlatGivesEachRuleItsOwnDeclarationsInTheOrderWritten) 
         ".b4:hover{color: red;}", ".b4{border: 2px solid black;}", ".b5{color: red;}"}},
       {".c { a: 1; @media print { b: 2; & .t { c: 3 } } d: 4 }",
        {".c{a: 1;}", "<@media print>", ".c{b: 2;}", ".c .t{c: 3}", "</>", ".c{d: 4}"}},
-      {"@import url(a.css); @charset \"x\";\n@layer a, b;\nh1 { a: b }", {"h1{a: b}"}},
+      {"@import url(a.css); @charset \"x\";\n@layer a, b;\nh1 { a: b }",
+       {"<@import url(a.css);>", "<@charset \"x\";>", "<@layer a, b;>", "h1{a: b}"}},
+      {"@layer base { p { a: b } } @media print { @layer c; }", {"<@layer base>", "p{a: b}", "</>", "<@media print>", "<@layer c;>", "</>"}},
       {"@font-face { font-family: x }\n@keyframes k { from { a: b } to { a: c } }\np { c: d }", {"p{c: d}"}},
       {".card { & .t { x: 1 } @font-face { y: 2 } z: 3 }", {".card .t{x: 1}", ".card{z: 3}"}},
       {"@media screen { @media (min-width: 1px) { p { a: b } } q { c: d } }",
