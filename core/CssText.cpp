@@ -381,6 +381,14 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
   return text != original;
 }
 
+bool AtRuleHoldsStyleRules(const std::string& name) {
+  static const char* const kNames[] = {"media", "supports", "container", "layer", "document", "-moz-document",
+                                       "scope", "starting-style"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
 std::string CssIndentUnit() {
   std::string indent = "\t";
   if (!GetSetting(sidUseTabs).AsBool()) {

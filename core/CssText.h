@@ -13,6 +13,10 @@
 // and taking it for a string would hide the rule's own brace.
 size_t CssStringEnd(const std::string& text, size_t open);
 
+// True for the at-rules whose blocks hold style rules rather than declarations (@media, @supports,
+// @layer ...); Name without its "@", in lower case.
+bool AtRuleHoldsStyleRules(const std::string& name);
+
 // True when Value holds url(...) with a non-empty target; quotes and parentheses are dropped, blanks
 // inside the parentheses kept.
 bool ExtractCssURL(const std::string& value, std::string& url);
