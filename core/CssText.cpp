@@ -50,6 +50,10 @@ std::vector<std::uint8_t> ClassifyCss(const std::string& t) {
       size_t end = e == std::string::npos ? n : e + 2;
       for (; i < end; ++i) kind[i] = ckComment;
       --i;
+    } else if (const size_t end = depth ? std::string::npos : CssClosedParenEnd(t, i); end != std::string::npos) {
+      // A closed group is written as it stands, braces in it too.
+      for (; i < end; ++i) kind[i] = ckProtected;
+      --i;
     } else if (c == '(') {
       ++depth;
       kind[i] = ckProtected;
@@ -104,6 +108,29 @@ size_t FindDeclarationEnd(const std::string& masked, size_t from) {
 std::string DeleteBraces(const std::string& s) { return DeleteChars(s, "{}"); }
 
 }  // namespace
+
+size_t CssClosedParenEnd(const std::string& text, size_t open) {
+  if (open >= text.size() || text[open] != '(') return std::string::npos;
+  int parens = 0, braces = 0;
+  for (size_t j = open; j < text.size(); ++j) {
+    const char c = text[j];
+    if (c == '"' || c == '\'') {
+      const size_t e = CssStringEnd(text, j);
+      if (e != std::string::npos) j = e;
+    } else if (c == '\\') {
+      ++j;
+    } else if (c == '(') {
+      ++parens;
+    } else if (c == ')') {
+      if (--parens == 0) return braces == 0 ? j + 1 : std::string::npos;
+    } else if (c == '{') {
+      ++braces;
+    } else if (c == '}' && --braces < 0) {
+      return std::string::npos;
+    }
+  }
+  return std::string::npos;
+}
 
 size_t CssStringEnd(const std::string& text, size_t open) {
   for (size_t j = open + 1; j < text.size(); ++j) {
@@ -381,6 +408,14 @@ bool FormatDeclarationBlock(std::string& text, std::uint8_t options, const std::
   return text != original;
 }
 
+bool AtRuleHoldsStyleRules(const std::string& name) {
+  static const char* const kNames[] = {"media", "supports", "container", "layer", "document", "-moz-document",
+                                       "scope", "starting-style"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
 std::string CssIndentUnit() {
   std::string indent = "\t";
   if (!GetSetting(sidUseTabs).AsBool()) {
@@ -404,6 +439,11 @@ namespace {
 // Past the comment or quoted text that begins at i of text; i when none does.
 size_t PastCssCommentOrString(const std::string& text, size_t i) {
   const char c = text[i];
+  if (c == '(') {
+    // A closed group's braces are its own (an unquoted url() may hold them).
+    const size_t end = CssClosedParenEnd(text, i);
+    return end == std::string::npos ? i : end;
+  }
   if (c != '/' && c != '"' && c != '\'') return i;
   if (c == '/' && text.compare(i, 2, "/*") == 0) {
     const size_t end = text.find("*/", i + 2);

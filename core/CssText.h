@@ -13,6 +13,15 @@
 // and taking it for a string would hide the rule's own brace.
 size_t CssStringEnd(const std::string& text, size_t open);
 
+// True for the at-rules whose blocks hold style rules rather than declarations (@media, @supports,
+// @layer ...); Name without its "@", in lower case.
+bool AtRuleHoldsStyleRules(const std::string& name);
+
+// Index just past the ")" that closes the "(" at Open, when one does and the braces between pair up
+// (an unquoted url() may hold them); npos otherwise: an unclosed "(" ends with the block. Strings
+// inside are passed over.
+size_t CssClosedParenEnd(const std::string& text, size_t open);
+
 // True when Value holds url(...) with a non-empty target; quotes and parentheses are dropped, blanks
 // inside the parentheses kept.
 bool ExtractCssURL(const std::string& value, std::string& url);

@@ -521,11 +521,7 @@ bool HoldsRulesAsGroup(const std::string& head) {
   if (head.empty() || head[0] != '@') return false;
   size_t end = 1;
   while (end < head.size() && (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '-')) ++end;
-  const std::string name = LowerCase(head.substr(1, end - 1));
-  for (const char* group : {"media", "supports", "container", "layer", "document", "-moz-document", "scope",
-                            "starting-style"})
-    if (name == group) return true;
-  return false;
+  return AtRuleHoldsStyleRules(LowerCase(head.substr(1, end - 1)));
 }
 
 // Passes a comment, or a quoted text (which a line's end closes when its quote does not), that

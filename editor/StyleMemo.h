@@ -81,6 +81,9 @@ public:
   // Mode: frbSelect selects the rule from "{" to "}", frbMark colours its lines; 0 only reports.
   bool FindRuleBounds(int32_t& ruleStart, int32_t& ruleEnd, uint8_t mode, std::string& body);
   bool SelectCurrentRule();
+  // Selects the rule from its "{" at open to its "}" at close, unfolded, as SelectCurrentRule does the
+  // rule at the caret.
+  void SelectRule(int32_t open, int32_t close);
   void MarkCurrentRule();
   // Marks the lines from the one holding offset first to the one holding offset last as the current
   // rule (a rule the scanner does not find from the caret: a host's inline style, "{" at offset 0).

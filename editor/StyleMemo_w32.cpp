@@ -244,13 +244,11 @@ bool TkqStyleMemo::FindRuleBounds(int32_t& ruleStart, int32_t& ruleEnd, uint8_t 
   } else if (!scanner.FindRuleAt(CaretOffset(), s, e, text)) {
     return false;
   }
-  if (mode & (frbSelect | frbMark)) {
+  if (mode & frbSelect) {
+    SelectRule(s, e);
+  } else if (mode & frbMark) {
     if (TEdObjectCollection* regions = Store().Regions())
       if (TEdObjectItem* region = regions->Items.FindAt(s + 1)) ExpandRegion(region);
-  }
-  if (mode & frbSelect) {
-    TSelectionPair pair{e + 1, s};
-    Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&pair));
   }
   if (mode & frbMark) MarkRuleLines(s, e);
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == kRuleOpenBrace || c == kRuleCloseBrace; }),
@@ -259,6 +257,13 @@ bool TkqStyleMemo::FindRuleBounds(int32_t& ruleStart, int32_t& ruleEnd, uint8_t 
   ruleEnd = e;
   body = Trim(text);
   return true;
+}
+
+void TkqStyleMemo::SelectRule(int32_t open, int32_t close) {
+  if (TEdObjectCollection* regions = Store().Regions())
+    if (TEdObjectItem* region = regions->Items.FindAt(open + 1)) ExpandRegion(region);
+  TSelectionPair pair{close + 1, open};
+  Perform(SM_SELECTION, smfSet, reinterpret_cast<LPARAM>(&pair));
 }
 
 bool TkqStyleMemo::SelectCurrentRule() {

@@ -565,7 +565,9 @@ struct TNestedRuleSpan {
 template <typename TStop>
 size_t FirstInCode(const std::string& s, size_t from, size_t limit, TStop stop) {
   for (size_t j = from; j < limit; ++j) {
-    const size_t k = s[j] == '(' ? j : SkipEnclosed(s, j, limit);
+    // A closed group is passed whole, braces in it too (an unquoted url() may hold them).
+    const size_t group = s[j] == '(' ? CssClosedParenEnd(s, j) : std::string::npos;
+    const size_t k = s[j] != '(' ? SkipEnclosed(s, j, limit) : group <= limit ? group : j;
     if (k != j) j = k - 1;
     else if (stop(j)) return j;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classlib/SysUtils.h"
+#include "core/CssText.h"
 #include "core/Digest.h"
 #include "core/Selectors.h"
 
@@ -39,15 +40,6 @@ struct FoldedEqual {
 }  // namespace
 
 namespace {
-
-// At-rules whose blocks hold style rules: only their heads go.
-bool HoldsStyleRules(const std::string& name) {
-  static const char* const kNames[] = {"media", "supports", "container", "layer", "document", "-moz-document",
-                                       "scope", "starting-style"};
-  for (const char* n : kNames)
-    if (name == n) return true;
-  return false;
-}
 
 // Past a comment or a quoted text that begins at i; i itself when none does.
 size_t PastCommentOrQuote(const std::string& s, size_t i) {
@@ -124,7 +116,8 @@ bool RemoveAtRules(std::string& sheet) {
       last = ';';
       continue;
     }
-    if (HoldsStyleRules(name)) {
+    // At-rules whose blocks hold style rules: only their heads go.
+    if (AtRuleHoldsStyleRules(name)) {
       // The rules inside stay, and the block keeps its place among the rules around it (inside a
       // rule, what it holds is that rule's). The head is at least "@" before its "{": the mark fits.
       sheet[w++] = kSelectorGroupMark;

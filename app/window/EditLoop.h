@@ -98,6 +98,10 @@ private:
   // inspector took a rule.
   bool LoadRule(bool rulePreview);
   void Done(uint8_t what) { pending_ = static_cast<uint8_t>(pending_ & ~what); }
+  // The rule from its "{" at open to its "}" at close is the one the inspector shows.
+  void ShowingRule(int32_t open, int32_t close);
+  // The "{" of the rule the inspector shows, found as it was shown; -1 when it is not there.
+  int32_t FindShownRule() const;
 
   TfMVLiteMain& form_;
   std::unique_ptr<TTimer> pause_;
@@ -106,4 +110,11 @@ private:
   TEditLoopState state_ = TEditLoopState::elsIdle;
   uint8_t pending_ = 0;
   bool notifyRuleEnterExit_ = true;
+  // The rule the inspector shows (file and block modes): an inspector change goes into it, wherever
+  // the caret has gone since.
+  struct TShownRule {
+    int32_t Open = -1;
+    std::string Text;         // from its "{" to its "}"
+    int32_t SheetLength = 0;  // the text's length when it was shown
+  } shown_;
 };

@@ -14,8 +14,10 @@
 #include "classlib/Guards.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
+#include "editor/RuleScanner.h"
 #include "editor/StoreTextSource.h"
 #include "editor/StyleMemo.h"
+#include "editor/TextDocument.h"
 #include "editor/UndoStack.h"
 
 TEditLoop::TEditLoop(TfMVLiteMain& form) : form_(form), pause_(std::make_unique<TTimer>(nullptr)) {
@@ -159,6 +161,7 @@ bool TEditLoop::LoadRule(bool rulePreview) {
       return false;
     }
     block = "{" + body + "}";
+    ShowingRule(open, close);
   }
   TkqStyleInspector& inspector = *form_.kqStyleInspector;
   if (!inspector.StyleDefinition()) inspector.SetStyleDefinition(form_.kqStyleDefinition);
@@ -170,6 +173,7 @@ bool TEditLoop::LoadRule(bool rulePreview) {
 
 void TEditLoop::ClearInspector() {
   Done(elrInspector | elrRulePreview);
+  shown_ = {};
   TkqStyleInspector& inspector = *form_.kqStyleInspector;
   inspector.SetEnabled(false);
   inspector.ClearValues();
@@ -179,9 +183,51 @@ void TEditLoop::ClearInspector() {
 
 // ---- Inspector -> editor ---------------------------------------------------------------------------
 
+void TEditLoop::ShowingRule(int32_t open, int32_t close) {
+  shown_.Open = open;
+  shown_.Text = StoredRange(StyleMemo->Store(), open, close - open + 1);
+  shown_.SheetLength = StyleMemo->Model().TextLength();
+}
+
+int32_t TEditLoop::FindShownRule() const {
+  if (shown_.Open < 0) return -1;
+  // Where it was, or moved by what was typed before it since (the pause has not yet run).
+  const TRuleScanner scanner = StyleMemo->Scanner();
+  const int32_t moved = shown_.Open + StyleMemo->Model().TextLength() - shown_.SheetLength;
+  const auto length = static_cast<int32_t>(shown_.Text.size());
+  for (const int32_t open : {shown_.Open, moved}) {
+    int32_t s = -1, e = -1;
+    std::string body;
+    if (open >= 0 && scanner.FindRuleAt(open + 1, s, e, body) && s == open && e == open + length - 1 &&
+        StoredRange(StyleMemo->Store(), open, length) == shown_.Text)
+      return open;
+  }
+  return -1;
+}
+
 void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const std::string& Value) {
   if (!StyleMemo || state_ != TEditLoopState::elsIdle) return;
   const bool inlineStyle = form_.EditMode() == emInline;
+  // With no reload waiting the inspector shows the rule at the caret, typed in or not; with one, the
+  // caret may have gone on to another rule, or the rule shown changed, before the pause.
+  const bool followed = (pending_ & elrInspector) == 0;
+  int32_t atCaret = -1;
+  if (!inlineStyle) {
+    int32_t s = -1, e = -1;
+    std::string body;
+    if (StyleMemo->FindRuleBounds(s, e, 0, body)) {
+      atCaret = s;
+      if (followed) ShowingRule(s, e);
+    }
+  }
+  const int32_t shown = inlineStyle ? -1 : followed ? atCaret : FindShownRule();
+  if (!inlineStyle && shown < 0) {
+    // The rule shown is no longer there as it was shown: nothing is written, the inspector shows the
+    // rule at the caret.
+    Defer(elrInspector);
+    return;
+  }
+  const bool shownAtCaret = inlineStyle || shown == atCaret;
   if (form_.EditMode() != emFile) form_.NudgeHostWindow();
   TValueRestorer<TEditLoopState> writing(state_, TEditLoopState::elsWritingBack);
   const std::string indent = HostIndentUnit();
@@ -207,8 +253,11 @@ void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const 
         replace(text);
         caret = StyleMemo->CaretOffset();
       }
-    } else if (StyleMemo->SelectCurrentRule()) {
-      const int32_t start = std::min(StyleMemo->SelStart(), StyleMemo->SelEnd());
+    } else {
+      // Into the rule the inspector shows, wherever the caret is.
+      const int32_t start = shown;
+      const int32_t end = shown + static_cast<int32_t>(shown_.Text.size());
+      StyleMemo->SelectRule(start, end - 1);
       const std::string block = StyleMemo->GetSelText();
       if (RewriteRuleDeclaration(block, PropertyName, Value, indent, text)) {
         // Only the stretch that changed is written over: the rules nested in the block keep their
@@ -222,18 +271,27 @@ void TEditLoop::InspectorPropertyUpdated(const std::string& PropertyName, const 
         while (sameEnd > 0 && block[block.size() - sameEnd] == '\n') --sameEnd;
         const TMemoModel& model = StyleMemo->Model();
         const int32_t external = model.ToExternal(start);
-        StyleMemo->SetSelection(model.FromExternal(external + static_cast<int32_t>(same)),
-                                model.FromExternal(external + static_cast<int32_t>(block.size() - sameEnd)));
+        const int32_t from = model.FromExternal(external + static_cast<int32_t>(same));
+        const int32_t to = model.FromExternal(external + static_cast<int32_t>(block.size() - sameEnd));
+        StyleMemo->SetSelection(from, to);
+        const int32_t length = model.TextLength();
         replace(text.substr(same, text.size() - same - sameEnd));
-        // Right behind the rule's "{": the caret stays in the rule, so the next change finds it.
-        caret = start + 1;
+        const int32_t grown = model.TextLength() - length;
+        // Right behind the rule's "{" when the caret was in it, so the next change finds it; a caret
+        // gone on to another rule stays with its text.
+        if (shownAtCaret) caret = start + 1;
+        else if (caret >= to) caret += grown;
+        else if (caret > from) caret = from;
+        ShowingRule(start, end - 1 + grown);
       }
+      StyleMemo->MarkRuleLines(shown_.Open, shown_.Open + static_cast<int32_t>(shown_.Text.size()) - 1);
     }
     StyleMemo->SetSelection(caret, caret);
-    if (!inlineStyle) StyleMemo->MarkCurrentRule();
   }
-  // The inspector shows the change already; the sheet's preview shows it now.
-  Done(elrInspector);
+  // The inspector shows the change already (or, the caret gone on, the rule there after the pause);
+  // the sheet's preview shows it now.
+  if (shownAtCaret) Done(elrInspector);
+  else Defer(elrInspector);
   RefreshPreview();
   form_.UpdateEditActions();
 }

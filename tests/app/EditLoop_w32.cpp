@@ -614,3 +614,51 @@ TEST_F(EditLoopTest, AnInspectorChangeLeavesTheFoldsOfNestedRules) {
   expected.replace(expected.find("red"), 3, "green");
   EXPECT_EQ(StyleMemo->GetText(), expected);
 }
+
+// The caret goes on to another rule and a value is set in the inspector before the pause has let the
+// inspector follow: the value goes into the rule the inspector shows, never into the one at the
+// caret; a rule shown that has changed since is written into no more, and the inspector follows.
+// Typing that does not reload the inspector (no ";") leaves it showing the rule, which takes the value.
+TEST_F(EditLoopTest, AnInspectorChangeBeforeThePauseGoesIntoTheRuleShown) {
+  Create();
+  const std::string sheet = "h1 {\r\n  color: red;\r\n}\r\np {\r\n  color: green;\r\n}\r\n";
+  struct Case {
+    const char* what;
+    const char* shown;   // the rule the inspector shows
+    const char* caret;   // the caret goes on to just before this
+    const char* typed;   // then this is typed there
+    const char* result;  // the text after navy is set as the colour
+    const char* after;   // the colour the inspector shows after the pause
+    bool caretStays;     // else it goes behind the "{" of the rule written into
+  } cases[] = {
+      {"on to the rule after it", "h1", "green", "",
+       "h1 {\r\n  color: navy;\r\n}\r\np {\r\n  color: green;\r\n}\r\n", "green", true},
+      {"on to the rule before it", "p", "red", "",
+       "h1 {\r\n  color: red;\r\n}\r\np {\r\n  color: navy;\r\n}\r\n", "red", true},
+      {"typing in the rule before it", "p", "red", "dish",
+       "h1 {\r\n  color: dishred;\r\n}\r\np {\r\n  color: navy;\r\n}\r\n", "dishred", true},
+      {"a declaration typed into the rule shown", "h1", "\r\n}\r\np", " width: 1px;",
+       "h1 {\r\n  color: red; width: 1px;\r\n}\r\np {\r\n  color: green;\r\n}\r\n", "red", true},
+      {"a value typed in the rule shown", "h1", "red", "dish",
+       "h1 {\r\n  color: navy;\r\n}\r\np {\r\n  color: green;\r\n}\r\n", "navy", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit(sheet, c.shown);
+    const std::string before = Shown("color");
+    PutCaret(sheet.find(c.caret));
+    gui::TypeText(*StyleMemo, c.typed);
+    gui::PumpUntilIdle();
+    ASSERT_EQ(Shown("color"), before) << "the inspector has not yet followed";
+    TkqStyleRow* row = form->kqStyleInspector->Model().FindRow("color");
+    ASSERT_NE(row, nullptr);
+    form->kqStyleInspector->Model().PropertyValueChanged(*row, "navy");
+    EXPECT_EQ(StyleMemo->GetText(), c.result);
+    const auto now = static_cast<size_t>(StyleMemo->Model().ToExternal(StyleMemo->CaretOffset()));
+    if (c.caretStays) {
+      EXPECT_EQ(StyleMemo->GetText().compare(now, std::strlen(c.caret), c.caret), 0) << "the caret stays where it went";
+    }
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(Shown("color"), c.after);
+  }
+}

@@ -478,6 +478,9 @@ TEST(HostStyleText, RulesNestedInABlockAreLeftAsTheyAre) {
       {"{ @media print { width: 1px } }", "width", "2px", "{ width: 2px; @media print { width: 1px } }"},
       {"{ a:hover, :is(b, c) > d { width: 1px } color: red }", "width", "2px",
        "{ a:hover, :is(b, c) > d { width: 1px } color: red; width: 2px }"},
+      // Braces in an unquoted url() open no rule.
+      {"{ background: url(a{b}.png); color: red }", "color", "navy", "{ background: url(a{b}.png); color: navy }"},
+      {"{ background: url(a{b}.png) }", "background", "none", "{ background: none }"},
       // A comment spanning lines after the last declaration is passed over whole.
       {"{\n  color: red; /* a\n  b */\n}", "width", "2px", "{\n  color: red; /* a\n  b */\n  width: 2px;\n}"},
   };

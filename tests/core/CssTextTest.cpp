@@ -264,6 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"{ a: b; /* x;\r\n\t  \"y\" {z} */ c: d }", cssFormatMultiLine,
                    "{\r\n\ta: b;\r\n\t/* x;\r\n\t  \"y\" {z} */\r\n\tc: d\r\n}"},
         FormatCase{"{ a: b; /* open ;  x\r\n}", cssFormatMultiLine, "{\r\n\ta: b;\r\n\t/* open ;  x\r\n}"},
+        // An unquoted url() may hold braces: they are the url's.
+        FormatCase{"{background:url(a{b}.png);color:red}", cssFormatMultiLine,
+                   "{\r\n\tbackground:url(a{b}.png);\r\n\tcolor:red\r\n}"},
         FormatCase{"{ }", 0, "{ }"}));
 
 TEST(CssText, FormatReportsUnchangedText) {
@@ -337,6 +340,11 @@ TEST(CssText, FormatRuleBlockFormatsNestedRulesLevelByLevel) {
        "{\r\n\t& .a,\r\n\t& .b {\r\n\t\tx: y\r\n\t}\r\n}"},
       {"comments around nested rules", "{ /* a; b */ & .t { /* c: d */ x: y } }", cssFormatMultiLine, "\t", "",
        "{\r\n\t/* a; b */\r\n\t& .t {\r\n\t\t/* c: d */\r\n\t\tx: y\r\n\t}\r\n}"},
+      // Braces in an unquoted url() open no rule.
+      {"braces in a url", "{ background: url(a{b}.png); & .t { x: url(c{d}) } }", cssFormatMultiLine, "\t", "",
+       "{\r\n\tbackground: url(a{b}.png);\r\n\t& .t {\r\n\t\tx: url(c{d})\r\n\t}\r\n}"},
+      {"braces in a url, single", "{ background: url(a{b}.png); color: red }", 0, "\t", "",
+       "{ background: url(a{b}.png); color: red }"},
       // A nested rule left open is kept as written: formatting must not add a brace of its own.
       {"nested rule left open", "{ a: b; & .t { x: y }", cssFormatMultiLine, "\t", "", "{\r\n\ta: b;\r\n\t& .t { x: y\r\n}"},
   };
