@@ -306,8 +306,8 @@ bool ParseFontFamily(const std::string& value, TPreviewFont& font) {
   }
   if (!Trim(cur).empty()) families.push_back(MapFamily(Trim(cur)));
   if (families.empty()) return false;
-  font.Families = std::move(families);
-  font.Family = font.Families.front();
+  font.Family = families.front();
+  font.Families = std::make_shared<const std::vector<std::string>>(std::move(families));
   return true;
 }
 
