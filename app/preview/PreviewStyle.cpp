@@ -62,9 +62,10 @@ bool ParseSize(const std::string& text, float fontSize, TLength& length, bool al
   return true;
 }
 
-// Splits a value at blanks, keeping parenthesised parts ("rgb(1, 2, 3)") and quoted texts whole.
-std::vector<std::string> Tokens(const std::string& value) {
-  std::vector<std::string> out;
+// Splits a value at blanks, keeping parenthesised parts ("rgb(1, 2, 3)") and quoted texts whole,
+// into out (emptied first: its room is kept for the next value).
+void Tokens(const std::string& value, std::vector<std::string>& out) {
+  out.clear();
   std::string cur;
   int depth = 0;
   char quote = 0;
@@ -85,6 +86,11 @@ std::vector<std::string> Tokens(const std::string& value) {
     }
   }
   if (!cur.empty()) out.push_back(std::move(cur));
+}
+
+std::vector<std::string> Tokens(const std::string& value) {
+  std::vector<std::string> out;
+  Tokens(value, out);
   return out;
 }
 
@@ -194,7 +200,9 @@ int SideIndex(const std::string& side) {
 // "a", "a b", "a b c", "a b c d" to top, right, bottom, left.
 template <class T, class F>
 bool FourSides(const std::string& value, T (&out)[4], F parse) {
-  std::vector<std::string> t = Tokens(value);
+  // Read on every element a margin or padding styles: the list's room is kept from one to the next.
+  static std::vector<std::string> t;
+  Tokens(value, t);
   if (t.empty() || t.size() > 4) return false;
   T v[4]{};
   for (size_t i = 0; i < t.size(); ++i)
