@@ -1,5 +1,7 @@
 #include "core/CssRule.h"
 
+#include <algorithm>
+
 #include "classlib/Exception.h"
 #include "classlib/ResStrings.h"
 #include "classlib/SysUtils.h"
@@ -36,11 +38,12 @@ bool IsDeclarationStop(char c) {
 // stood in a string is then outside one. Read as what is left reads, a brace there goes and comment
 // marks are kept apart, so the declarations are the ones the rule written back is read as (a "*/"
 // would close a comment there and take the declarations before it along).
-std::string SettledDeclarationText(const std::string& text) {
+// Settled in place: most texts have nothing to settle, and are then left as they are, uncopied.
+void SettleDeclarationText(std::string& text) {
   // Each brace looked for on its own: find_first_of looks for its set at every character.
   if (text.find('{') == std::string::npos && text.find('}') == std::string::npos && text.find("/*") == std::string::npos &&
       text.find("*/") == std::string::npos)
-    return text;
+    return;
   std::string settled;
   settled.reserve(text.size() + 8);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -62,7 +65,17 @@ std::string SettledDeclarationText(const std::string& text) {
       settled += ' ';
     settled += c;
   }
-  return settled;
+  text = std::move(settled);
+}
+
+// Blanks and control characters taken off both ends, in place.
+void TrimDeclarationText(std::string& text) {
+  size_t n = text.size();
+  while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') --n;
+  text.resize(n);
+  size_t i = 0;
+  while (i < n && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  text.erase(0, i);
 }
 
 }  // namespace
@@ -108,13 +121,16 @@ void TkqCssRule::SetValue(const std::string& name, const std::string& value, con
 
 bool TkqCssRule::ParseDeclarations(const std::string& text) {
   FDeclarations.clear();
-  std::string work = text;
-  if (work.find("/*") == std::string::npos) {
+  // The text is read where it is; copied only to cut a stray comment close off its start.
+  std::string cut;
+  bool isCut = false;
+  if (text.find("/*") == std::string::npos) {
     // A "*/" with no "/*" closes a comment begun before the text, unless it stands in a string (a
     // value such as content: "*/", as AsText writes it back).
-    const size_t close = work.find("*/") == std::string::npos ? std::string::npos : StrayCommentClose(work);
-    if (close != std::string::npos) work.erase(0, close + 2);
+    const size_t close = text.find("*/") == std::string::npos ? std::string::npos : StrayCommentClose(text);
+    if (close != std::string::npos) cut = text.substr(close + 2), isCut = true;
   }
+  const std::string& work = isCut ? cut : text;
   // Comments and the rule's braces go. A closed string is copied as it is: comment marks and braces in
   // it are text.
   std::string noBraces;
@@ -147,8 +163,17 @@ bool TkqCssRule::ParseDeclarations(const std::string& text) {
       noBraces += ' ';
     noBraces += c;
   }
-  work = Trim(SettledDeclarationText(noBraces));
+  SettleDeclarationText(noBraces);
+  TrimDeclarationText(noBraces);
+  return ReadDeclarationList(noBraces);
+}
+
+bool TkqCssRule::ReadDeclarationList(const std::string& work) {
   if (work.empty()) return false;
+  // Room for the declarations at once (one ";" ends each but perhaps the last), within reason: a
+  // ";" in a string or a name ends none.
+  constexpr size_t kReservedMost = 256;
+  FDeclarations.reserve(std::min(static_cast<size_t>(std::count(work.begin(), work.end(), ';')) + 1, kReservedMost));
 
   bool inName = true, inValue = false, escaped = false;
   int parens = 0;  // depth of parentheses in the value: url(), and functions nested in functions

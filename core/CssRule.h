@@ -25,6 +25,8 @@ public:
   int Count() const { return static_cast<int>(FDeclarations.size()); }
   const TkqCssDeclarationRec& Declaration(int index) const;
   const TkqCssDeclarationRecArray& Declarations() const { return FDeclarations; }
+  // For a reader that takes the texts out of the declarations read rather than copying them.
+  TkqCssDeclarationRecArray& Declarations() { return FDeclarations; }
 
   // Lookups find the first declaration of the name, compared without regard to case.
   int IndexOf(const std::string& name) const;
@@ -42,5 +44,8 @@ public:
   std::string AsText() const;
 
 private:
+  // The declarations of a text without comments or braces, trimmed.
+  bool ReadDeclarationList(const std::string& work);
+
   TkqCssDeclarationRecArray FDeclarations;
 };

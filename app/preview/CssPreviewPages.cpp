@@ -286,16 +286,16 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
                              int sampleLimit, std::unordered_map<std::string, int>* marks) {
   if (marks) marks->clear();
   if (sampleLimit < 0) sampleLimit = SheetPreviewSampleLimit(sheet.Size());
-  std::vector<std::string> lines;
-  lines.push_back(info.Dtd);
-  lines.push_back("<html><head><title>Preview</title>");
-  if (!baseFolder.empty()) lines.push_back("<base href=\"" + HtmlEscape(AddTrailingSlash(baseFolder)) + "\">");
-  lines.push_back("<style type=\"text/css\"><!--");
-  // The sheet goes in here when the page is put together, not copied into a line of its own first.
-  const size_t sheetBefore = lines.size();
-  lines.push_back("--></style>");
-  lines.push_back("</head>");
-  lines.push_back("<body>");
+  // The lines before the sheet and those after it, each ended by CRLF: written straight into two
+  // texts, not kept one string a line. The sheet goes between them when the page is put together,
+  // not copied into a line of its own first.
+  std::string head, body;
+  auto endLine = [](std::string& text) { text.append("\r\n"); };
+  head.append(info.Dtd), endLine(head);
+  head.append("<html><head><title>Preview</title>"), endLine(head);
+  if (!baseFolder.empty()) head.append("<base href=\"").append(HtmlEscape(AddTrailingSlash(baseFolder))).append("\">"), endLine(head);
+  head.append("<style type=\"text/css\"><!--"), endLine(head);
+  body.append("--></style>\r\n</head>\r\n<body>\r\n");
 
   TStringList selectors;
   // Selectors of style rules only: at-rule heads and statements ("@custom-media ...;") and keyframe
@@ -325,7 +325,7 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
       ++samples;
       if (marks) {
         (*marks)[s] = samples;
-        lines.push_back("<mvmark id=\"" + SheetPreviewMark(samples) + "\"></mvmark>");
+        body.append("<mvmark id=\"").append(SheetPreviewMark(samples)).append("\"></mvmark>\r\n");
       }
 
       char combinator = 0;
@@ -359,13 +359,13 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
           if (at == std::string::npos) break;
           start = at + 1;
         }
-        lines.push_back(open + kind + " " + HtmlEscape(s) + close + "<br>");
+        body.append(open).append(kind).append(" ").append(HtmlEscape(s)).append(close).append("<br>\r\n");
         continue;
       }
       std::string element, cls;
       SplitElementClass(s, element, cls);
       if (!cls.empty() && element.empty()) {
-        lines.push_back("<div class=\"" + ClassAttributeValue(cls) + "\">" + "Class " + HtmlEscape(cls) + "</div>");
+        body.append("<div class=\"").append(ClassAttributeValue(cls)).append("\">Class ").append(HtmlEscape(cls)).append("</div>\r\n");
         continue;
       }
       std::string sample;
@@ -377,23 +377,20 @@ std::string SheetPreviewPage(const TTextSource& sheet, const std::string& baseFo
       else if (upWritten == "INPUT") sample.clear();  // its box shows "Element INPUT"
       else if (list && (upWritten == "OPTION" || upWritten == "SELECT")) sample = kListSampleText;
       else sample = "Element " + HtmlEscape(written);  // for a list, its option's only text
-      lines.push_back(open + sample + close + "<br>");
+      body.append(open).append(sample).append(close).append("<br>\r\n");
     }
   }
   // The sheet's selectors go before the page is put together: a huge sheet has a million of them.
   selectors.Clear();
   std::unordered_set<std::string>().swap(rendered);
   if (left > 0)
-    lines.push_back("<hr><p>" + std::to_string(left) + (left == 1 ? " more selector is" : " more selectors are") +
-                    " not shown: the preview shows the first " + std::to_string(samples) + ".</p>");
-  lines.push_back("</body></html>");
-  size_t size = StyleElementTextSize(sheet) + 2;
-  for (const std::string& line : lines) size += line.size() + 2;
+    body.append("<hr><p>").append(std::to_string(left)).append(left == 1 ? " more selector is" : " more selectors are")
+        .append(" not shown: the preview shows the first ").append(std::to_string(samples)).append(".</p>\r\n");
+  body.append("</body></html>\r\n");
   std::string page;
-  page.reserve(size + kSheetPreviewSpare);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i == sheetBefore) AppendStyleElementText(page, sheet), page.append("\r\n");
-    page.append(lines[i]).append("\r\n");
-  }
+  page.reserve(head.size() + StyleElementTextSize(sheet) + 2 + body.size() + kSheetPreviewSpare);
+  page.append(head);
+  AppendStyleElementText(page, sheet);
+  page.append("\r\n").append(body);
   return page;
 }

@@ -68,7 +68,7 @@ const NamedEntity kEntities[] = {
 
 }  // namespace
 
-std::string DecodeEntities(const std::string& text) {
+std::string DecodeEntities(std::string text) {
   if (text.find('&') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
@@ -111,7 +111,8 @@ std::string DecodeEntities(const std::string& text) {
 
 // ---- THtmlNode ----
 
-THtmlNode::THtmlNode(TNodeKind kind, std::string tagOrText) : kind_(kind), value_(std::move(tagOrText)) {}
+THtmlNode::THtmlNode(TNodeKind kind, std::string tagOrText, std::vector<std::pair<std::string, std::string>> attributes)
+    : kind_(kind), value_(std::move(tagOrText)), attributes_(std::move(attributes)) {}
 
 const std::string* THtmlNode::FindAttribute(std::string_view name) const {
   for (const auto& a : attributes_)
@@ -251,7 +252,7 @@ private:
         }
       }
       if (!attr.empty() && std::none_of(attributes.begin(), attributes.end(), [&](const auto& x) { return x.first == attr; }))
-        attributes.emplace_back(attr, DecodeEntities(value));
+        attributes.emplace_back(std::move(attr), DecodeEntities(std::move(value)));
       if (a == p) ++p;  // a stray character: step over it
     }
     size_t after = p < n ? p + 1 : n;
@@ -358,8 +359,8 @@ private:
     if (InHead()) {
       if (!headOnly) InBody();
     }
-    auto node = std::make_unique<THtmlNode>(TNodeKind::nkElement, tagName);
-    for (auto& a : attributes) node->SetAttribute(std::move(a.first), std::move(a.second));
+    // The reading of the tag gave each name once: the list is the element's as it is.
+    auto node = std::make_unique<THtmlNode>(TNodeKind::nkElement, tagName, std::move(attributes));
     THtmlNode* into = InHead() ? head_ : Current();
     // An element is never deeper than its place on the stack, so only a long stack asks.
     if (stack_.size() > kDeepestElement && AtDeepest(*into)) into = into->Parent();
@@ -393,8 +394,8 @@ private:
     CloseUpTo(name);
   }
 
-  void TextRun(const std::string& raw) {
-    std::string text = DecodeEntities(raw);
+  void TextRun(std::string raw) {
+    std::string text = DecodeEntities(std::move(raw));
     if (InHead()) {
       // Only blanks are allowed before the body: anything else opens it.
       if (std::all_of(text.begin(), text.end(), HtmlDocumentIsSpace)) return;

@@ -16,7 +16,8 @@ enum class TNodeKind { nkDocument, nkElement, nkText };
 
 class THtmlNode {
 public:
-  THtmlNode(TNodeKind kind, std::string tagOrText);
+  // attributes: each name once.
+  THtmlNode(TNodeKind kind, std::string tagOrText, std::vector<std::pair<std::string, std::string>> attributes = {});
 
   TNodeKind Kind() const { return kind_; }
   bool IsElement() const { return kind_ == TNodeKind::nkElement; }
@@ -82,7 +83,8 @@ private:
   std::vector<std::string> styles_;
 };
 
-// "&lt;", "&#60;", "&#x3C;" and the common named entities; an unknown entity stays as written.
-std::string DecodeEntities(const std::string& text);
+// "&lt;", "&#60;", "&#x3C;" and the common named entities; an unknown entity stays as written. A
+// text without any is given back as it came, not copied.
+std::string DecodeEntities(std::string text);
 
 }  // namespace preview

@@ -52,6 +52,14 @@ std::string Transform(const std::string& text, TTextTransform t, bool& wordStart
   return out;
 }
 
+// The text as its transform shows it: the text itself when it has none (a text node is not copied
+// for each layout), else store made from it.
+const std::string& Transformed(const std::string& text, TTextTransform t, bool& wordStart, std::string& store) {
+  if (t != TTextTransform::ttNone) return store = Transform(text, t, wordStart);
+  if (!text.empty()) wordStart = PreviewLayoutIsSpace(text.back()) || text.back() == '-' || text.back() == '(';
+  return text;
+}
+
 std::string Roman(int n, bool upper) {
   static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
                                                       {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},
@@ -386,7 +394,8 @@ void TLayoutEngine::Collect(const THtmlNode& n, const TComputedStyle& inherited,
     const TComputedStyle& s = inherited;
     int ascent, descent;
     LineExtent(s, ascent, descent);
-    const std::string text = Transform(n.Text(), s.Transform, wordStart);
+    std::string transformed;
+    const std::string& text = Transformed(n.Text(), s.Transform, wordStart, transformed);
     auto word = [&](const std::string& w, bool spaceAfter) {
       TPiece p;
       p.Kind = TPiece::pkWord;

@@ -62,9 +62,10 @@ bool ParseSize(const std::string& text, float fontSize, TLength& length, bool al
   return true;
 }
 
-// Splits a value at blanks, keeping parenthesised parts ("rgb(1, 2, 3)") and quoted texts whole.
-std::vector<std::string> Tokens(const std::string& value) {
-  std::vector<std::string> out;
+// Splits a value at blanks, keeping parenthesised parts ("rgb(1, 2, 3)") and quoted texts whole,
+// into out (emptied first: its room is kept for the next value).
+void Tokens(const std::string& value, std::vector<std::string>& out) {
+  out.clear();
   std::string cur;
   int depth = 0;
   char quote = 0;
@@ -85,6 +86,11 @@ std::vector<std::string> Tokens(const std::string& value) {
     }
   }
   if (!cur.empty()) out.push_back(std::move(cur));
+}
+
+std::vector<std::string> Tokens(const std::string& value) {
+  std::vector<std::string> out;
+  Tokens(value, out);
   return out;
 }
 
@@ -194,7 +200,9 @@ int SideIndex(const std::string& side) {
 // "a", "a b", "a b c", "a b c d" to top, right, bottom, left.
 template <class T, class F>
 bool FourSides(const std::string& value, T (&out)[4], F parse) {
-  std::vector<std::string> t = Tokens(value);
+  // Read on every element a margin or padding styles: the list's room is kept from one to the next.
+  static std::vector<std::string> t;
+  Tokens(value, t);
   if (t.empty() || t.size() > 4) return false;
   T v[4]{};
   for (size_t i = 0; i < t.size(); ++i)
@@ -306,8 +314,8 @@ bool ParseFontFamily(const std::string& value, TPreviewFont& font) {
   }
   if (!Trim(cur).empty()) families.push_back(MapFamily(Trim(cur)));
   if (families.empty()) return false;
-  font.Families = std::move(families);
-  font.Family = font.Families.front();
+  font.Family = families.front();
+  font.Families = std::make_shared<const std::vector<std::string>>(std::move(families));
   return true;
 }
 
@@ -1679,8 +1687,8 @@ void AppendPartKey(const TSelectorPart& p, std::string& key) {
   }
 }
 
-std::string ShadowKey(const TStyleRule& rule, int mediaConditions) {
-  std::string key = std::to_string(mediaConditions);
+void ShadowKey(const TStyleRule& rule, int mediaConditions, std::string& key) {
+  key.assign(std::to_string(mediaConditions));
   key += rule.UserAgent ? 'u' : 'p';
   // A later rule of another layer may be the weaker.
   key += std::to_string(rule.Layer);
@@ -1688,7 +1696,6 @@ std::string ShadowKey(const TStyleRule& rule, int mediaConditions) {
   // The same parts may weigh differently (":is(#a)" and ":where(#a)").
   key += std::to_string(rule.Specificity);
   for (const TSelectorPart& p : rule.Parts) AppendPartKey(p, key);
-  return key;
 }
 
 // Whether the later of two rules of one key declares every property the earlier one does, each as
@@ -1868,17 +1875,22 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
     return block < 0 ? -1 : conditions[static_cast<size_t>(block) - firstMedia];
   };
   // One run of a rule's declarations, with the rule's selector (a group), in the @media block open.
-  std::string block;
+  // The text and list a run is read into are kept from one run to the next, with their room.
+  std::string block, shadowKey;
+  TkqCssRule declarations;
   auto addRule = [&](const std::string& selectorText, std::string_view declarationsText) {
-    TkqCssRule declarations;
     block.assign(1, '{').append(declarationsText).append(1, '}');
     declarations.ParseDeclarations(block);
     // The declarations are read once for the whole group of selectors.
     TStyleRule read;
     read.UserAgent = userAgent;
+    const size_t count = declarations.Declarations().size();
+    read.PropertyIds.reserve(count);
+    read.Declarations.reserve(count);
+    read.Important.reserve(count);
     std::vector<TStyleRule::TCustomDeclaration> customRead;
-    for (const TkqCssDeclarationRec& d : declarations.Declarations()) {
-      std::string value = d.Value;
+    for (TkqCssDeclarationRec& d : declarations.Declarations()) {
+      std::string value = std::move(d.Value);
       bool important = StripImportant(value);
       // Trimmed where it is: most values have nothing to trim.
       size_t end = value.size();
@@ -1928,7 +1940,10 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
         // The last few rules of the key that are still kept are tried (a sheet that repeats its
         // rules repeats a few of one selector in turn; trying them all would take the square of a
         // sheet's rules of one selector).
-        std::vector<size_t>& kept = keptOfKey[ShadowKey(rule, conditionsOfBlock(media))];
+        ShadowKey(rule, conditionsOfBlock(media), shadowKey);
+        auto found = keptOfKey.find(shadowKey);
+        if (found == keptOfKey.end()) found = keptOfKey.emplace(shadowKey, std::vector<size_t>()).first;
+        std::vector<size_t>& kept = found->second;
         for (size_t k = kept.size(); k-- > 0;) {
           TStyleRule& earlier = rules_[kept[k]];
           if (!Shadows(rule, earlier)) continue;

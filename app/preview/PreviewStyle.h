@@ -54,12 +54,20 @@ struct TBorderSide {
 
 struct TPreviewFont {
   std::string Family = "Times New Roman";  // the first family of the list that the system has
-  std::vector<std::string> Families;       // as the sheet lists them, generic names mapped
-  float Size = 16;                         // pixels
+  // As the sheet lists them, generic names mapped; none when no rule set them. Shared: every element
+  // inherits its parent's font, and the list is read, never changed.
+  std::shared_ptr<const std::vector<std::string>> Families;
+  float Size = 16;  // pixels
   int Weight = 400;
   bool Italic = false;
+  // The families, an empty list when none were set.
+  const std::vector<std::string>& FamilyList() const {
+    static const std::vector<std::string> none;
+    return Families ? *Families : none;
+  }
   bool operator==(const TPreviewFont& o) const {
-    return Families == o.Families && Size == o.Size && Weight == o.Weight && Italic == o.Italic;
+    return (Families == o.Families || FamilyList() == o.FamilyList()) && Size == o.Size && Weight == o.Weight &&
+           Italic == o.Italic;
   }
 };
 

@@ -101,7 +101,7 @@ std::string Described(const TComputedStyle& s) {
   add(static_cast<int>(s.Display)), add(s.Color), add(s.Background), add(s.Font.Size), add(s.Font.Weight);
   add(s.Font.Italic);
   d += s.Font.Family + "|";
-  for (const std::string& f : s.Font.Families) d += f + ",";
+  for (const std::string& f : s.Font.FamilyList()) d += f + ",";
   add(static_cast<int>(s.TextAlign)), add(s.Decoration), add(static_cast<int>(s.Transform)), add(s.LineHeight);
   add(s.LineHeightScale), add(s.LetterSpacing), add(s.WordSpacing);
   for (int k = 0; k < 4; ++k) {
@@ -437,6 +437,28 @@ TEST(PreviewCascade, ShorthandsAndBoxProperties) {
   EXPECT_EQ(d.LineHeight, 24);
   EXPECT_EQ(s.Of("e").Display, TDisplay::dNone);
   EXPECT_EQ(s.Of("f").Display, TDisplay::dListItem);
+}
+
+// An element's font families come of its own rules or its parent's, whichever nearer: a child that
+// sets its own, a shorthand or "inherit" changes neither its parent's list nor a sibling's.
+TEST(PreviewCascade, FontFamiliesAreEachElementsOwnOrItsParents) {
+  Styled s(
+      "<style>#p { font-family: 'A B', serif } #own { font-family: Verdana, monospace } #short { font: 9px C }"
+      " #back { font-family: inherit } #none { font-family: inherit }</style>"
+      "<div id=p><p id=kept>t</p><p id=own>t<span id=back>u</span></p><p id=short>t</p></div><p id=none>t</p>");
+  using List = std::vector<std::string>;
+  const struct {
+    const char* id;
+    List families;
+  } cases[] = {{"p", {"A B", "Times New Roman"}},  {"kept", {"A B", "Times New Roman"}},
+               {"own", {"Verdana", "Courier New"}}, {"back", {"Verdana", "Courier New"}},
+               {"short", {"C"}},                   {"none", {}}};
+  for (const auto& c : cases) EXPECT_EQ(s.Of(c.id).Font.FamilyList(), c.families) << c.id;
+  EXPECT_EQ(s.Of("back").Font.Family, "Verdana");
+  EXPECT_EQ(s.Of("none").Font.Family, "Times New Roman");
+  // Equal lists are the same font, shared or not.
+  EXPECT_TRUE(s.Of("p").Font == s.Of("kept").Font);
+  EXPECT_FALSE(s.Of("p").Font == s.Of("own").Font);
 }
 
 // The font shorthand sets every part of the font and the line height, so its place among its parts

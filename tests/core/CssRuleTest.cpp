@@ -73,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"color: red !important; /* c; d */ margin: 0 /* x */", true,
                   {{"color", "red !important"}, {"margin", "0"}}},
         ParseCase{"{\r\n\tcolor : blue;\r\n\tborder: 1px solid;\r\n}", true,
-                  {{"color", "blue"}, {"border", "1px solid"}}}));
+                  {{"color", "blue"}, {"border", "1px solid"}}},
+        // A "*/" without its "/*" closes a comment begun before the text: what stands before it
+        // goes, even when nothing follows it.
+        ParseCase{"color: red */", false, {}},
+        ParseCase{"color: red */ margin: 0", true, {{"margin", "0"}}}));
 
 TEST(CssRule, LookupsIgnoreCaseAndFindTheFirst) {
   TkqCssRule rule;
