@@ -318,13 +318,18 @@ public:
   // How the bars are brought up to date. A change of a bar's range alone (a line growing, a line
   // added, the thumb where it was) may wait for a pause in the typing: setting a bar redraws it,
   // which can cost more than the key itself, and a key after key would redraw it for every one. A
-  // bar whose position or page changes gets its range with it at once.
-  enum class TBarUpdate : uint8_t { buNow, buRangeMayWait };
+  // bar whose position or page changes gets its range with it at once, but for a typed character
+  // that scrolled the view (buTyped): its text is shown first, and the bars follow a moment after
+  // (kBarFollowMs), not after the pause.
+  enum class TBarUpdate : uint8_t { buNow, buRangeMayWait, buTyped };
   void UpdateScrollBars(TBarUpdate how = TBarUpdate::buNow);
-  // A range waits to be set (the pause ends it, and so does the user reaching for a bar).
+  // A range waits to be set (the pause ends it, and so does the user reaching for a bar), or a
+  // typed key's bar position waits for its moment.
   bool ScrollRangeWaiting() const { return barWaits_[0] || barWaits_[1]; }
   // How long the typing must rest before a waiting range is set.
   static constexpr unsigned kScrollRangePauseMs = 250;
+  // How long after a typed key that scrolled the view its bars are drawn.
+  static constexpr unsigned kBarFollowMs = 30;
   void EnsureCaretVisible();
   // Client point of an offset ((-1, -1) above the view) and the offset at a client point.
   TPoint PointFromOffset(int32_t offset) const;
@@ -804,13 +809,18 @@ private:
   bool flatInUse_ = false;
   // The scroll bar calls, to the flat bars while they are in use. A bar is set only when its range,
   // page or position differ from what it was last given (the bars are brought up to date after every
-  // key and every paint), and the system's bar is drawn only when it then looks otherwise. With
-  // rangeMayWait, a new range with the same page and position is not set but left waiting (the
-  // answer is true).
-  bool SetBarInfo(int bar, SCROLLINFO& info, bool rangeMayWait);
+  // key and every paint), and the system's bar is drawn only when it then looks otherwise. But for
+  // buNow, a new range with the same page and position is not set but left waiting (the answer is
+  // true), and so is a typed key's new position until its moment.
+  bool SetBarInfo(int bar, SCROLLINFO& info, TBarUpdate how);
   // The bars' ranges that wait for the pause, and its timer on the window.
   bool barWaits_[2] = {false, false};
   static constexpr UINT_PTR kScrollRangeTimer = 0x5C01;
+  // The bars wait for the moment after a typed key that scrolled the view (its timer is set).
+  bool barsFollowing_ = false;
+  static constexpr UINT_PTR kBarFollowTimer = 0x5C02;
+  // A typed character is being put into the text.
+  bool typing_ = false;
   void WMTimer(TMessage& m);
   void WMNCLButtonDown(TMessage& m);
   struct TBarSet {

@@ -619,7 +619,10 @@ void TCustomSourceMemo::KeyPress(char& key) {
     else EndColumnSelection();
   }
   changeFlags_ |= mcfTyped;
-  model_.KeyPress(key);
+  {
+    const TValueRestorer<bool> typing(typing_, true);
+    model_.KeyPress(key);
+  }
   // The rows the character touched are invalid: they paint with the next WM_PAINT, once the key's
   // messages are handled, not inside this one.
   AfterChange(false);

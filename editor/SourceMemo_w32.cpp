@@ -309,12 +309,20 @@ int TCustomSourceMemo::TextAreaHeight() const {
   return flatInUse_ && ScrollBarShown(SB_HORZ) ? std::max(0, h - GetSystemMetrics(SM_CYHSCROLL)) : h;
 }
 
-bool TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info, bool rangeMayWait) {
+bool TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info, TBarUpdate how) {
   TBarSet& last = barsSet_[bar == SB_VERT ? 1 : 0];
   if (last.Valid && last.Min == info.nMin && last.Max == info.nMax && last.Page == info.nPage && last.Pos == info.nPos)
     return false;
-  // The thumb stays where it is: the new range shows after the pause, in one redraw for all the keys.
-  if (rangeMayWait && last.Valid && last.Page == info.nPage && last.Pos == info.nPos) return true;
+  if (how != TBarUpdate::buNow && last.Valid && last.Page == info.nPage) {
+    // The thumb stays where it is: the new range shows after the pause, in one redraw for all the keys.
+    if (last.Pos == info.nPos) return true;
+    // Drawing a bar costs Wine about 10 ms, more than the rest of a key: after a typed key that
+    // scrolled the view (sideways every few keys at the window's edge, or down) the thumb moves a
+    // moment later, once the key's text is shown; the key's own paint does not draw it either.
+    if (how == TBarUpdate::buTyped && !barsFollowing_)
+      barsFollowing_ = SetTimer(Handle(), kBarFollowTimer, kBarFollowMs, nullptr) != 0;
+    if (barsFollowing_) return true;
+  }
   // A bar whose page takes its whole range is shown disabled, whatever the range: while it stays so,
   // a new range (a line growing inside the window) changes nothing on the screen and is not redrawn.
   auto disabled = [](int min, int max, UINT page) { return page > 0 && static_cast<int64_t>(page) > static_cast<int64_t>(max) - min; };
@@ -354,6 +362,7 @@ void TCustomSourceMemo::CreateWnd() {
   barsShown_[0] = barsShown_[1] = TBarLook();
   caretMade_ = false;
   barWaits_[0] = barWaits_[1] = false;
+  barsFollowing_ = false;
   if (flatWanted_ && FlatScrollBarApi().Present() && FlatScrollBarApi().Initialize(Handle())) {
     static const INT_PTR kModes[] = {FSB_ENCARTA_MODE, FSB_FLAT_MODE, FSB_REGULAR_MODE};
     flatInUse_ = true;
@@ -650,7 +659,7 @@ void TCustomSourceMemo::UpdateScrollBars(TBarUpdate how) {
     si.nMax = b.Max;
     si.nPage = static_cast<UINT>(std::max(0, b.Page));
     si.nPos = b.Pos;
-    barWaits_[bar == SB_VERT ? 1 : 0] = SetBarInfo(bar, si, how == TBarUpdate::buRangeMayWait);
+    barWaits_[bar == SB_VERT ? 1 : 0] = SetBarInfo(bar, si, how);
   };
   if (horz) set(SB_HORZ, info.Horz);
   if (vert) set(SB_VERT, info.Vert);
@@ -717,7 +726,7 @@ void TCustomSourceMemo::MemoScrolled(TMemoModel&) {
   changeFlags_ |= mcfScrolled;
   if (HandleAllocated()) {
     if (!ScrollPixels()) Invalidate();
-    UpdateScrollBars();
+    UpdateScrollBars(typing_ ? TBarUpdate::buTyped : TBarUpdate::buNow);
   }
   shownTop_ = model_.TopLine();
   shownColumn_ = model_.FirstColumn();
@@ -777,7 +786,9 @@ bool TCustomSourceMemo::ScrollPixels() {
   return true;
 }
 
-void TCustomSourceMemo::MemoScrollRangeChanged(TMemoModel&) { UpdateScrollBars(TBarUpdate::buRangeMayWait); }
+void TCustomSourceMemo::MemoScrollRangeChanged(TMemoModel&) {
+  UpdateScrollBars(typing_ ? TBarUpdate::buTyped : TBarUpdate::buRangeMayWait);
+}
 
 void TCustomSourceMemo::MemoTextChanged(TMemoModel&, int32_t position, int32_t count) {
   changeFlags_ |= mcfTextChanged;
@@ -867,6 +878,14 @@ void TCustomSourceMemo::WMSize(TMessage& m) {
 }
 
 void TCustomSourceMemo::WMTimer(TMessage& m) {
+  if (m.WParam == kBarFollowTimer) {
+    // The moment after a typed key that scrolled: its bars, and any range waiting with them.
+    KillTimer(Handle(), kBarFollowTimer);
+    barsFollowing_ = false;
+    UpdateScrollBars();
+    m.Result = 0;
+    return;
+  }
   if (m.WParam != kScrollRangeTimer) {
     TCustomControl::WndProc(m);
     return;

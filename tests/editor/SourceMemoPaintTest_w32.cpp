@@ -696,12 +696,74 @@ TEST_F(MemoPaint, AScrollWithTheTypingOrFromTheBarTakesTheNewRangeAtOnce) {
   }
   UpdateWindow(memo->Handle());
   ASSERT_GT(memo->LeftColumn(), 0);
+  // The key's text is shown first and the bar follows a moment after it, long before the pause.
+  const auto typed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(gui::PumpUntil([&] { return horizontal().nPos > 0; }, 2000));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed).count(),
+            static_cast<long long>(TCustomSourceMemo::kScrollRangePauseMs));
   // (The system keeps the thumb within the range: it shows the end of the line.)
   const SCROLLINFO moved = horizontal();
   EXPECT_EQ(moved.nMax, length);
   EXPECT_EQ(moved.nPos, std::min<int>(memo->LeftColumn(), moved.nMax - static_cast<int>(moved.nPage) + 1));
   EXPECT_GT(moved.nPos, 0);
   EXPECT_FALSE(memo->ScrollRangeWaiting());
+}
+
+// A typed key that scrolls the view shows its text at once, with the bar as it was: drawing the bar
+// costs more than the rest of the key. The bar moves a moment later, to the view's place; the rows
+// painted meanwhile do not draw it.
+TEST_F(MemoPaint, ABarFollowsATypedKeysScrollAMomentAfterItsText) {
+  Options(0, smoWordWrap);
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "line\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int bar;
+    char key;
+  } cases[] = {
+      {"sideways, at the right edge", std::string(400, 'x'), SB_HORZ, 'y'},
+      {"down, at the bottom row", lines, SB_VERT, '\r'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.text);
+    HWND w = memo->Handle();
+    auto view = [&] { return c.bar == SB_HORZ ? memo->LeftColumn() : memo->TopLine(); };
+    auto bar = [&] {
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_ALL;
+      GetScrollInfo(w, c.bar, &si);
+      return si;
+    };
+    // The caret where the next key scrolls: the last column or row the window shows.
+    int32_t at = 0;
+    if (c.bar == SB_HORZ) {
+      at = (memo->ClientWidth() - memo->TextLeft()) / memo->CharWidth() - 1;
+    } else {
+      const int32_t rows = memo->ClientHeight() / memo->LineHeight();
+      at = memo->Perform(EM_LINEINDEX, static_cast<WPARAM>(rows - 1), 0) + 4;
+    }
+    memo->SetSelection(at, at);
+    gui::PumpUntilIdle();
+    ASSERT_EQ(view(), 0);
+    ASSERT_EQ(bar().nPos, 0);
+    // The key with its paint: the text has moved, the bar not yet.
+    SendMessageA(w, WM_CHAR, static_cast<unsigned char>(c.key), 1);
+    UpdateWindow(w);
+    const int32_t moved = view();
+    ASSERT_GT(moved, 0);
+    EXPECT_EQ(bar().nPos, 0);
+    EXPECT_TRUE(memo->ScrollRangeWaiting());
+    // A moment later, well before a pause in the typing would end: the bar is at the view's place.
+    const auto typed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(gui::PumpUntil([&] { return bar().nPos == moved; }, 2000)) << bar().nPos;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed).count(),
+              static_cast<long long>(TCustomSourceMemo::kScrollRangePauseMs));
+    EXPECT_FALSE(memo->ScrollRangeWaiting());
+    EXPECT_EQ(view(), moved);
+  }
 }
 
 // A glyph whose ink reaches past its advance (an italic "m", a hinted upright one) keeps that ink
