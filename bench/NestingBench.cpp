@@ -2,7 +2,8 @@
 // and a chain of rules nested one a level (about 50 bytes a level) at 200, 400, 800 and 1,000 levels.
 // Each is read as the selector tree, the jump, the preview's styling and the selector at the caret
 // read it; the time and the peak heap of each reading should grow with the sheet's size, about
-// linearly with its depth. Run it with tools/run-bench.sh nesting.
+// linearly with its depth. Then a deep and wide page styled by :is() lists and sibling chains that
+// would walk it over and over. Run it with tools/run-bench.sh nesting.
 #define BENCH_COUNT_HEAP
 #include "BenchKit.h"
 
@@ -90,6 +91,33 @@ TReading Styled(const std::string& sheet) {
   });
 }
 
+// A page depth elements deep with as many siblings after them, styled by selectors that match
+// nothing there and would walk it over and over: :is() lists of descendants nested 12 deep, a list
+// of 2,000 complex members and a chain of later siblings.
+std::string HostileListsPage(int depth) {
+  std::string nested = ".none";
+  for (int i = 0; i < 12; ++i) nested = ":is(" + nested + " .y, div > .q" + std::to_string(i) + ")";
+  std::string longList = ":is(";
+  for (int i = 0; i < 2000; ++i) longList += ".x" + std::to_string(i) + " .y, ";
+  longList += "div .none) i";
+  std::string page = "<style>" + nested + " p { color: red } " + longList +
+                     " { color: red } .z ~ b ~ b ~ b ~ b ~ b ~ b ~ b ~ b { color: red }</style>";
+  for (int i = 0; i < depth; ++i) page += i % 2 ? "<div class=y>" : "<div class=w>";
+  page += "<p>x</p><i>x</i>";
+  for (int i = 0; i < depth; ++i) page += "<b>x</b>";
+  return page;
+}
+
+TReading StyledPage(const std::string& page) {
+  return Timed([&] {
+    preview::THtmlDocument doc;
+    doc.Parse(page);
+    preview::TStyleSheetSet styles;
+    for (std::string& text : doc.TakeStyleTexts()) styles.AddSheet(std::move(text));
+    styles.ComputeStyles(doc);
+  });
+}
+
 }  // namespace
 
 int main() {
@@ -116,5 +144,17 @@ int main() {
   // Five times the depth: about five times the time (linear), not twenty-five (the square).
   PrintAim("reading 1,000 levels / 200 levels", lastRead / firstRead, "x", TAimSense::AtMost, 8);
   PrintAim("styling 1,000 levels / 200 levels", lastStyled / firstStyled, "x", TAimSense::AtMost, 8);
+
+  std::printf("\nhostile :is() lists and sibling chains   styled (ms)  heap (MB)\n");
+  double firstHostile = 0, lastHostile = 0;
+  for (int depth : {100, 250, 500}) {
+    const TReading h = StyledPage(HostileListsPage(depth));
+    std::printf("a page %3d deep and %3d wide               %10.2f  %9.2f\n", depth, depth, h.Ms, h.PeakMb);
+    if (depth == 100) firstHostile = h.Ms;
+    lastHostile = h.Ms;
+  }
+  // Five times the depth and width: well under the square's twenty-five times (each list is matched
+  // once an element, and walks up from it at most once).
+  PrintAim("hostile :is() lists, page 500 / 100 deep and wide", lastHostile / firstHostile, "x", TAimSense::AtMost, 12);
   return 0;
 }

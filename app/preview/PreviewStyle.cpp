@@ -1446,6 +1446,7 @@ namespace {
 // few KB would otherwise read, copy and match one level inside another until the stack ran out).
 constexpr int kDeepestSelectorList = 16;
 bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists);
+std::vector<std::string> AncestorRequirements(const std::vector<TSelectorPart>& parts);
 }  // namespace
 
 bool ParseSelector(const std::string& text, std::vector<TSelectorPart>& parts, int& specificity) {
@@ -1504,27 +1505,30 @@ bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& part
         const size_t close = SelectorPartEnd(text, i);
         if (text[close - 1] != ')') return false;
         if (const std::string pseudo = LowerCase(name); kind == ':' && !element && (pseudo == "is" || pseudo == "where")) {
-          // A list of compound selectors; a member with combinators (or one not read) matches
-          // nothing. :is() weighs as its weightiest member, :where() nothing.
+          // A list of selectors, combinators in them too; a member not read matches nothing.
+          // :is() weighs as its weightiest member, :where() nothing.
           if (lists >= kDeepestSelectorList) return false;
           const std::string inner = text.substr(i + 1, close - i - 2);
-          std::vector<TSelectorPart> members;
+          TSelectorList list;
           int weightiest = 0;
           for (size_t from = 0;;) {
             const size_t comma = FindInSelector(inner, ",", from);
-            std::vector<TSelectorPart> member;
+            TComplexSelector member;
             int weight = 0;
             if (ParseSelectorIn(inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from), member, weight,
-                                lists + 1) &&
-                member.size() == 1) {
-              members.push_back(std::move(member.front()));
+                                lists + 1)) {
+              list.Complex = list.Complex || member.size() > 1 ||
+                             std::any_of(member.front().AnyOf.begin(), member.front().AnyOf.end(),
+                                         [](const TSelectorList& nested) { return nested.Complex; });
+              list.Needs.push_back(AncestorRequirements(member));
+              list.Members.push_back(std::move(member));
               weightiest = std::max(weightiest, weight);
             }
             if (comma == std::string::npos) break;
             from = comma + 1;
           }
-          if (members.empty()) part.Never = true;
-          else part.AnyOf.push_back(std::move(members));
+          if (list.Members.empty()) part.Never = true;
+          else part.AnyOf.push_back(std::move(list));
           if (pseudo == "is") specificity += weightiest;
           i = close;
           any = true;
@@ -1564,67 +1568,108 @@ bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& part
       blank = true;
     }
     if (i >= n) break;
-    if (text[i] == '>' || text[i] == '+') {
+    if (text[i] == '>' || text[i] == '+' || text[i] == '~') {
       combinator = text[i++];
       while (i < n && IsStyleSpace(text[i])) ++i;
       if (i >= n) return false;
     } else if (blank) {
       combinator = ' ';
     } else {
-      return false;  // "~" and anything else
+      return false;  // "||" and anything else
     }
   }
   return !parts.empty();
 }
 
-bool PartMatches(const TSelectorPart& part, const THtmlNode& e) {
-  if (part.Never) return false;
-  if (!part.Type.empty() && part.Type != "*" && part.Type != e.Tag()) return false;
-  if (!part.Id.empty()) {
-    const std::string* id = e.FindAttribute("id");
-    if (!id || *id != part.Id) return false;
-  }
-  for (const std::string& c : part.Classes)
-    if (!e.HasClass(c)) return false;
-  for (const std::vector<TSelectorPart>& list : part.AnyOf)
-    if (std::none_of(list.begin(), list.end(), [&](const TSelectorPart& member) { return PartMatches(member, e); }))
-      return false;
-  if (part.Link && !(e.Tag() == "a" && e.HasAttribute("href"))) return false;
-  if (part.Visited) return false;  // a preview has no history
-  if (part.FirstChild && e.PreviousElement()) return false;
-  if (part.Root && e.Parent() && e.Parent()->IsElement()) return false;
-  return true;
+// How a selector's parts from one on fail: at this element only; also at every earlier sibling of it
+// (a later-sibling combinator that found none, or a part before it that fails so); or also at every
+// element whose ancestors are all ancestors of this one (a descendant combinator that found no
+// ancestor up to the root), its own ancestors and their siblings among them. A part that fails so is
+// not tried again at each of those: a long selector of descendants on a deep page would be tried
+// along every path up from each element, "x ~ p ~ p ~ p" at every choice of earlier siblings.
+enum class TPartsMatch { Match, FailsHere, FailsEarlier, FailsAbove };
+
+TPartsMatch MatchFrom(const TComplexSelector& parts, size_t index, const THtmlNode& e, TSelectorMemo& memo);
+
+// Whether the element matches a member of the list; when none does, how the members fail between
+// them: where each of them fails, the list does. A complex list's answer is kept in the memo.
+TPartsMatch ListMatch(const TSelectorList& list, const THtmlNode& e, TSelectorMemo& memo) {
+  auto match = [&] {
+    TPartsMatch weakest = TPartsMatch::FailsAbove;
+    for (size_t k = 0; k < list.Members.size(); ++k) {
+      // Without the ancestors it needs, a member fails wherever the list is tried for this element.
+      if (memo.Ancestors && !std::all_of(list.Needs[k].begin(), list.Needs[k].end(),
+                                         [&](const std::string& f) { return memo.Ancestors->count(f) > 0; }))
+        continue;
+      const TComplexSelector& member = list.Members[k];
+      const TPartsMatch m = MatchFrom(member, member.size() - 1, e, memo);
+      if (m == TPartsMatch::Match) return m;
+      weakest = std::min(weakest, m);
+    }
+    return weakest;
+  };
+  if (!list.Complex) return match();
+  const std::pair<const TSelectorList*, const THtmlNode*> key(&list, &e);
+  if (auto known = memo.Known.find(key); known != memo.Known.end()) return static_cast<TPartsMatch>(known->second);
+  // Not held across the matching: the lists inside it add to the memo.
+  const TPartsMatch m = match();
+  memo.Known.emplace(key, static_cast<char>(m));
+  return m;
 }
 
-// How a selector's parts from one on fail: at this element only, or also at every element further
-// up (a descendant combinator that found no ancestor up to the root). A part that fails further up
-// is not tried again at each ancestor above: a long selector of descendants on a deep page would be
-// tried along every path up from each element.
-enum class TPartsMatch { Match, FailsHere, FailsAbove };
+// Whether the element matches one part; when it does not, how far the failure goes (FailsHere, or
+// what one of its lists gives).
+TPartsMatch PartMatch(const TSelectorPart& part, const THtmlNode& e, TSelectorMemo& memo) {
+  constexpr TPartsMatch fails = TPartsMatch::FailsHere;
+  if (part.Never) return fails;
+  if (!part.Type.empty() && part.Type != "*" && part.Type != e.Tag()) return fails;
+  if (!part.Id.empty()) {
+    const std::string* id = e.FindAttribute("id");
+    if (!id || *id != part.Id) return fails;
+  }
+  for (const std::string& c : part.Classes)
+    if (!e.HasClass(c)) return fails;
+  if (part.Link && !(e.Tag() == "a" && e.HasAttribute("href"))) return fails;
+  if (part.Visited) return fails;  // a preview has no history
+  if (part.FirstChild && e.PreviousElement()) return fails;
+  if (part.Root && e.Parent() && e.Parent()->IsElement()) return fails;
+  for (const TSelectorList& list : part.AnyOf)
+    if (const TPartsMatch m = ListMatch(list, e, memo); m != TPartsMatch::Match) return m;
+  return TPartsMatch::Match;
+}
 
-TPartsMatch MatchFrom(const std::vector<TSelectorPart>& parts, size_t index, const THtmlNode& e) {
-  if (!PartMatches(parts[index], e)) return TPartsMatch::FailsHere;
-  if (index == 0) return TPartsMatch::Match;
+TPartsMatch MatchFrom(const TComplexSelector& parts, size_t index, const THtmlNode& e, TSelectorMemo& memo) {
+  if (const TPartsMatch m = PartMatch(parts[index], e, memo); m != TPartsMatch::Match || index == 0) return m;
   switch (parts[index].Combinator) {
     case '>': {
       const THtmlNode* p = e.Parent();
-      return p && p->IsElement() ? MatchFrom(parts, index - 1, *p) : TPartsMatch::FailsAbove;
+      return p && p->IsElement() ? MatchFrom(parts, index - 1, *p, memo) : TPartsMatch::FailsAbove;
     }
     case '+': {
       const THtmlNode* prev = e.PreviousElement();
-      return prev ? MatchFrom(parts, index - 1, *prev) : TPartsMatch::FailsHere;
+      return prev ? MatchFrom(parts, index - 1, *prev, memo) : TPartsMatch::FailsHere;
     }
+    case '~':
+      for (const THtmlNode* prev = e.PreviousElement(); prev; prev = prev->PreviousElement())
+        if (const TPartsMatch m = MatchFrom(parts, index - 1, *prev, memo); m != TPartsMatch::FailsHere) return m;
+      return TPartsMatch::FailsEarlier;
     default:
       for (const THtmlNode* p = e.Parent(); p && p->IsElement(); p = p->Parent())
-        if (const TPartsMatch m = MatchFrom(parts, index - 1, *p); m != TPartsMatch::FailsHere) return m;
+        if (const TPartsMatch m = MatchFrom(parts, index - 1, *p, memo); m == TPartsMatch::Match || m == TPartsMatch::FailsAbove)
+          return m;
       return TPartsMatch::FailsAbove;
   }
 }
 
 }  // namespace
 
+bool SelectorMatches(const std::vector<TSelectorPart>& parts, const THtmlNode& element, TSelectorMemo& memo) {
+  return !parts.empty() && element.IsElement() && MatchFrom(parts, parts.size() - 1, element, memo) == TPartsMatch::Match;
+}
+
 bool SelectorMatches(const std::vector<TSelectorPart>& parts, const THtmlNode& element) {
-  return !parts.empty() && element.IsElement() && MatchFrom(parts, parts.size() - 1, element) == TPartsMatch::Match;
+  TSelectorMemo memo;
+  return SelectorMatches(parts, element, memo);
 }
 
 // ---- Sheets ----
@@ -1680,9 +1725,12 @@ void AppendPartKey(const TSelectorPart& p, std::string& key) {
   key += '\x1c';
   key += static_cast<char>('0' + (p.Link ? 1 : 0) + (p.Visited ? 2 : 0) + (p.FirstChild ? 4 : 0) + (p.Root ? 8 : 0) +
                            (p.Never ? 16 : 0));
-  for (const std::vector<TSelectorPart>& list : p.AnyOf) {
+  for (const TSelectorList& list : p.AnyOf) {
     key += '\x1b';
-    for (const TSelectorPart& member : list) AppendPartKey(member, key);
+    for (const TComplexSelector& member : list.Members) {
+      for (const TSelectorPart& part : member) AppendPartKey(part, key);
+      key += '\x19';
+    }
     key += '\x1a';
   }
 }
@@ -2182,7 +2230,11 @@ void TStyleSheetSet::ComputeStyles(const THtmlDocument& document) {
   if (viewWidth_ > 0 && viewHeight_ > 0) basis.ViewWidth = static_cast<float>(viewWidth_), basis.ViewHeight = static_cast<float>(viewHeight_);
   TUnitBasisScope scope(basis);
   const THtmlNode* html = document.HtmlElement();
+  selectorMemo_.Known.clear();
+  selectorMemo_.Ancestors = &ancestorFeatures_;
   if (html) ComputeElement(*html, initial);
+  selectorMemo_.Known = {};  // its elements and rules may go
+  selectorMemo_.Ancestors = nullptr;
 }
 
 const TComputedStyle* TStyleSheetSet::StyleOf(const THtmlNode& element) const {
@@ -2301,7 +2353,7 @@ void TStyleSheetSet::ComputeElement(const THtmlNode& element, const TComputedSty
     auto match = [&](const std::vector<TIndexedRule>& rules) {
       for (const TIndexedRule& r : rules)
         if (std::all_of(r.Ancestors.begin(), r.Ancestors.end(), [&](const std::string& f) { return ancestors.count(f) > 0; }) &&
-            SelectorMatches(r.Rule->Parts, element))
+            SelectorMatches(r.Rule->Parts, element, selectorMemo_))
           matched.push_back(r.Rule);
     };
     match(it->second.Any);

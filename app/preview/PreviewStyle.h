@@ -1,6 +1,7 @@
 // Styles of the preview engine: the page's style sheets read with the program's CSS model, matched
-// against the document (type, class, id, descendant, child and adjacent selectors, :link and :visited,
-// :first-child), cascaded by importance, specificity and order, inherited, and computed to pixels.
+// against the document (type, class, id, descendant, child, adjacent and later-sibling selectors,
+// :link and :visited, :first-child, :root, :is() and :where()), cascaded by importance, specificity
+// and order, inherited, and computed to pixels.
 // Custom properties ("--name: value") cascade and inherit like the others, and var() references in
 // a value are replaced by them before the value is read.
 // What the engine does not know is ignored without error.
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/preview/HtmlDocument.h"
@@ -138,6 +140,20 @@ private:
 // A custom property's value for the element; null when it has none (or it turned out invalid).
 const std::string* CustomPropertyValue(const TComputedStyle& style, std::string_view name);
 
+struct TSelectorPart;
+// Compound parts joined by combinators, the one the element itself must match last.
+using TComplexSelector = std::vector<TSelectorPart>;
+// An :is() or :where() list: the element matches it when it matches one member from itself outward.
+struct TSelectorList {
+  std::vector<TComplexSelector> Members;
+  // By member: the tags, ids and classes ("p", "#id", ".class") the ancestors of its element must
+  // have between them.
+  std::vector<std::vector<std::string>> Needs;
+  // A member holds a combinator, itself or in a list inside it: matching it walks the page, so it
+  // is matched once an element and kept (TSelectorMemo).
+  bool Complex = false;
+};
+
 // One rule of a sheet, with its selector read into compound parts.
 struct TSelectorPart {
   std::string Type;  // lower-case; empty or "*" for any
@@ -146,9 +162,9 @@ struct TSelectorPart {
   bool Link = false, Visited = false, FirstChild = false;
   bool Root = false;  // :root, the document's root element
   bool Never = false;  // a pseudo-class or attribute test the engine does not know: matches nothing
-  char Combinator = 0;  // how it joins the part before it: ' ', '>', '+' (0 for the first)
-  // :is() and :where() lists of compound selectors: the element matches one of each list.
-  std::vector<std::vector<TSelectorPart>> AnyOf;
+  char Combinator = 0;  // how it joins the part before it: ' ', '>', '+', '~' (0 for the first)
+  // :is() and :where() lists: the element matches one member of each.
+  std::vector<TSelectorList> AnyOf;
 };
 
 struct TStyleRule {
@@ -171,6 +187,24 @@ struct TStyleRule {
 
 // Reads a selector; false when the engine cannot read it.
 bool ParseSelector(const std::string& text, std::vector<TSelectorPart>& parts, int& specificity);
+// What the complex :is() and :where() lists gave at each element, while the elements of one
+// document are matched: a list is then matched once an element, however many rules, ancestors and
+// lists around it try it there (nested lists of descendants would otherwise walk the page once for
+// each ancestor of each level). Valid as long as the document and the rules are.
+struct TSelectorMemo {
+  struct THash {
+    size_t operator()(const std::pair<const TSelectorList*, const THtmlNode*>& k) const {
+      return std::hash<const void*>{}(k.first) * 31 + std::hash<const void*>{}(k.second);
+    }
+  };
+  std::unordered_map<std::pair<const TSelectorList*, const THtmlNode*>, char, THash> Known;  // how it matched
+  // The features of the ancestors of the element whose rules are matched ("p", "#id", ".class", with
+  // their counts), when known: a list is matched there or at elements whose ancestors are among
+  // them, so a member whose element needs an ancestor that is not there is passed over.
+  const std::unordered_map<std::string, int>* Ancestors = nullptr;
+};
+bool SelectorMatches(const std::vector<TSelectorPart>& parts, const THtmlNode& element, TSelectorMemo& memo);
+// The same with a memo of its own.
 bool SelectorMatches(const std::vector<TSelectorPart>& parts, const THtmlNode& element);
 
 class TStyleSheetSet {
@@ -291,6 +325,7 @@ private:
   // with the number of ancestors that have each: kept as the computing goes down and up the tree, not
   // read again up to the root for each element.
   std::unordered_map<std::string, int> ancestorFeatures_;
+  TSelectorMemo selectorMemo_;  // while the styles are computed
 };
 
 // Applies one declaration to a style (parent: the style inherited from); false when the property or

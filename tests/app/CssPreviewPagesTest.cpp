@@ -330,11 +330,12 @@ TEST(CssPreviewPages, NestedRulesAreListedAndPreviewedWithTheirParentsSelectorPu
   std::vector<std::string> nodes;
   for (int i = 0; i < tree.Selectors().Count(); ++i) nodes.push_back(SelectorDisplayText(tree.Selectors().Get(i)));
   const std::vector<std::string> expectNodes = {
-      ".card", ".card .title", ".card > p", ".card:hover", ".dark .card", ":is(.alert, .notice) p", ":root",
-      ":where(h1, h2)", "nav a span, nav button span", "nav a, nav button"};
+      ".card", ".card .title", ".card > p", ".card:hover", ".dark .card", ".toc", ":is(.alert, .notice) p",
+      ":is(.sidebar .links, footer > ul) .toc", ":root", ":where(h1, h2)", ":where(nav ul, .menu > ol) li",
+      "nav a span, nav button span", "nav a, nav button"};
   EXPECT_EQ(nodes, expectNodes);
   // ".card:hover" shares the sample of ".card"; ":is()" and ":where()" have the sample of their
-  // list's first selector, other selectors that begin with a pseudo-class none.
+  // list's first selector, combinators and all, other selectors that begin with a pseudo-class none.
   const std::vector<std::string> expectLines = {
       "<h1>Element :where(h1, h2)</h1><br>",
       "<div class=\"card\">Class card</div>",
@@ -345,7 +346,11 @@ TEST(CssPreviewPages, NestedRulesAreListedAndPreviewedWithTheirParentsSelectorPu
       "<nav><button>Contextual nav button</button></nav><br>",
       "<nav><a href=\"http://www.kellamy.com\" target=\"_blank\"><span>Contextual nav a span</span></a></nav><br>",
       "<nav><button><span>Contextual nav button span</span></button></nav><br>",
-      "<span class=\"alert\"><p>Contextual .alert p</p></span><br>"};
+      "<span class=\"alert\"><p>Contextual .alert p</p></span><br>",
+      "<nav><ul><li><ol><li>Contextual nav ul li</ol></ul></nav><br>",
+      "<div class=\"toc\">Class toc</div>",
+      "<span class=\"sidebar\"><span class=\"links\"><span class=\"toc\">Contextual .sidebar .links .toc</span></span>"
+      "</span><br>"};
   EXPECT_EQ(BodyLines(sheet), expectLines);
 }
 

@@ -572,7 +572,8 @@ TEST(PreviewCascade, SelectorsTheEngineCannotReadMatchNothing) {
     int specificity;
   };
   const Case cases[] = {{"p", true, 1},          {"p.a.b", true, 201},   {"#x p", true, 10001}, {"ul > li + li", true, 3},
-                        {"a:link", true, 101},   {"*", true, 0},         {"p ~ p", false, 0},   {"p >", false, 0},
+                        {"a:link", true, 101},   {"*", true, 0},         {"p ~ p", true, 2},    {"p >", false, 0},
+                        {"p || q", false, 0},
                         {"", false, 0},          {"p[title]", true, 101}, {"p::first-line", true, 2}};
   for (const Case& c : cases) {
     std::vector<TSelectorPart> parts;
@@ -1658,6 +1659,15 @@ TEST(PreviewCascade, ClassesAndIdsMatchWholeNames) {
   EXPECT_EQ(styles.StyleOf(*ps[1])->Font.Weight, 400);
 }
 
+// The element whose own text is the sample's.
+const THtmlNode* SampleHolder(const THtmlNode& n, const std::string& text) {
+  for (const auto& c : n.Children()) {
+    if (c->IsText() && c->Text() == text && n.IsElement()) return &n;
+    if (const THtmlNode* found = SampleHolder(*c, text)) return found;
+  }
+  return nullptr;
+}
+
 // A sheet with nested rules previewed: each sample in the colour, background and border the sheet
 // gives it, nested rules' declarations on their own samples, the parent's (before and after them,
 // and in an @media block inside it) on the parent's, and the rules after them whole.
@@ -1684,18 +1694,9 @@ TEST(PreviewCascade, NestedRulesStyleTheirOwnSamplesAndLeaveTheRulesAfterThemWho
       {"Contextual .alert p", "orange", "", ""},
       {"Contextual ul li", "black", "yellow", ""},
   };
-  // The element whose own text is the sample's.
-  std::function<const THtmlNode*(const THtmlNode&, const std::string&)> holder = [&](const THtmlNode& n,
-                                                                                    const std::string& text) -> const THtmlNode* {
-    for (const auto& c : n.Children()) {
-      if (c->IsText() && c->Text() == text && n.IsElement()) return &n;
-      if (const THtmlNode* found = holder(*c, text)) return found;
-    }
-    return nullptr;
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sample);
-    const THtmlNode* element = holder(page.doc.Root(), c.sample);
+    const THtmlNode* element = SampleHolder(page.doc.Root(), c.sample);
     ASSERT_TRUE(element);
     const TComputedStyle& style = *page.styles.StyleOf(*element);
     EXPECT_EQ(Described(*page.limited.StyleOf(*element)), Described(style));
@@ -1720,6 +1721,21 @@ TEST(PreviewCascade, NestedRulesStyleTheirOwnSamplesAndLeaveTheRulesAfterThemWho
   }
 }
 
+// The modern sheet previewed: the sample of an :is() or :where() list is that of its first member,
+// combinators and all, and the rule styles it, written so or nested.
+TEST(PreviewCascade, SamplesOfListsWithCombinatorsAreStyledByTheirRules) {
+  TPreviewPageInfo info;
+  info.AnchorURL = "http://www.kellamy.com";
+  const Styled page(SheetPreviewPage(ReadWholeFile(FixturePath("sheets/nesting.css")), "", info));
+  const THtmlNode* item = SampleHolder(page.doc.Root(), "Contextual nav ul li");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(page.styles.StyleOf(*item)->ListStyle, TListStyle::lsSquare);
+  const THtmlNode* toc = SampleHolder(page.doc.Root(), "Contextual .sidebar .links .toc");
+  ASSERT_TRUE(toc);
+  EXPECT_EQ(page.styles.StyleOf(*toc)->Font.Weight, 700);
+  EXPECT_EQ(page.limited.StyleOf(*toc)->Font.Weight, 700);
+}
+
 TEST(PreviewCascade, IsAndWhereMatchAnyCompoundOfTheirListAndWeighAsTheyShould) {
   const Styled page(
       "<style>:is(.a, #b) p { color: red } :where(.a, #b) p { color: green } :is(.c .d, .e) em { color: blue }"
@@ -1733,6 +1749,114 @@ TEST(PreviewCascade, IsAndWhereMatchAnyCompoundOfTheirListAndWeighAsTheyShould) 
   EXPECT_EQ(page.Of("e1").Color, blue);
   EXPECT_EQ(page.Of("z1").Color, olive);
   EXPECT_EQ(page.Of("f1").Color, teal);   // :where() weighs nothing: the later ".f" wins
+}
+
+// A member of :is() or :where() with combinators matches an element when the whole member matches
+// from that element outward, whatever the selector around the list asks of the element's ancestors
+// and siblings; :is() weighs as its weightiest member, a whole complex one too.
+TEST(PreviewCascade, IsAndWhereMembersWithCombinatorsMatchFromTheElementOutward) {
+  THtmlDocument doc;
+  doc.Parse(
+      "<div class=a><div class=b><p id=p1>x</p></div></div>"
+      "<div class=c><span class=d><em id=e1>x</em></span><div><span class=d><em id=e2>x</em></span></div></div>"
+      "<nav><ul><li id=l1>x</li></ul></nav><ul><li id=l2>x</li></ul>"
+      "<section><h2 class=s>t</h2><p id=p2 class=x>x</p><p id=p3>x</p></section>"
+      "<section><p id=p4>x</p></section>");
+  std::map<std::string, const THtmlNode*> byId;
+  std::function<void(const THtmlNode&)> walk = [&](const THtmlNode& n) {
+    if (n.IsElement() && n.HasAttribute("id")) byId[n.Attribute("id")] = &n;
+    for (const auto& c : n.Children()) walk(*c);
+  };
+  walk(doc.Root());
+  const struct {
+    const char* selector;
+    const char* id;
+    bool matches;
+    int specificity;
+  } cases[] = {
+      {":is(.a .b, .c > .d) p", "p1", true, 201},
+      {":is(.a .b, .c > .d) em", "e1", true, 201},
+      {":is(.a .b, .c > .d) em", "e2", false, 201},  // its .d is no child of .c
+      {":is(.a > .b) p", "p1", true, 201},
+      {":is(.b > .a) p", "p1", false, 201},
+      {":is(.a p)", "p1", true, 101},  // the list on the element itself
+      {":where(nav ul) li", "l1", true, 1},
+      {":where(nav ul) li", "l2", false, 1},
+      {":is(nav ul, #z) li", "l1", true, 10001},  // the weightiest member, though another matched
+      {":is(h2 + p)", "p2", true, 2},
+      {":is(h2 + p)", "p3", false, 2},
+      {":is(h2 ~ p)", "p3", true, 2},
+      {":is(h2 ~ p)", "p4", false, 2},
+      {":is(.s ~ .x, .s + p) + p", "p3", true, 201},
+      {"section > :is(h2.s ~ p)", "p3", true, 103},
+      // The list's ancestors are the element's own, not those the selector around it goes on with.
+      {"body :is(.a .b) p", "p1", true, 202},
+      {".c :is(.a .b) p", "p1", false, 301},
+      {":is(.a .b) > p", "p1", true, 201},
+      {":is(.c .b) p", "p1", false, 201},
+      {":is(.a .b) :is(.a .b) p", "p1", false, 401},  // one .b above the p
+      // Nested lists, and members the engine cannot read left out of the list.
+      {":is(:is(.a .b) p)", "p1", true, 201},
+      {":where(:is(.a .b) p)", "p1", true, 0},
+      {":is(:where(nav ul) > li)", "l1", true, 1},
+      {":is(> p, p:hover, .a .b p)", "p1", true, 201},
+      // A later sibling outside any list too.
+      {"h2 ~ p", "p3", true, 2},
+      {"h2.s ~ p.x", "p2", true, 202},
+      {"p ~ .x", "p2", false, 101},
+      {"section h2 ~ p + p", "p3", true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.selector) + " at #" + c.id);
+    ASSERT_TRUE(byId.count(c.id));
+    std::vector<TSelectorPart> parts;
+    int specificity = -1;
+    ASSERT_TRUE(ParseSelector(c.selector, parts, specificity));
+    EXPECT_EQ(SelectorMatches(parts, *byId[c.id]), c.matches);
+    EXPECT_EQ(specificity, c.specificity);
+  }
+}
+
+// Nested rules whose parent is a list holding combinators: "&" glued to a type and a parent list
+// too long to write out go in as :is() of complex selectors, and style what browsers style.
+TEST(PreviewCascade, NestedRulesWhoseParentListHoldsCombinatorsStyleTheirElements) {
+  std::string many;
+  for (int i = 0; i < 70; ++i) many += ".n" + std::to_string(i) + " .m, ";
+  const Styled page("<style>.a, .b .c { span& { color: red } }\n" + many +
+                    ".k > .m { & i { color: green } }</style>"
+                    "<div class=b><span class=c id=s1>x</span><span id=s2>x</span></div>"
+                    "<div class=k><p class=m><i id=i1>x</i></p></div><div class=n3><p class=m><i id=i2>x</i></p></div>"
+                    "<div class=n71><p class=m><i id=i3>x</i></p></div>");
+  TColor red = 0, green = 0;
+  ParseColor("red", red), ParseColor("green", green);
+  EXPECT_EQ(page.Of("s1").Color, red);
+  EXPECT_EQ(page.Of("s2").Color, 0);
+  EXPECT_EQ(page.Of("i1").Color, green);
+  EXPECT_EQ(page.Of("i2").Color, green);
+  EXPECT_EQ(page.Of("i3").Color, 0);
+}
+
+// Lists of descendants nested in each other, a long list of complex members and a chain of later
+// siblings, on a page 300 elements deep and 300 wide, where none of them matches: each comes to its
+// answer at once, not after walking the page again for each ancestor, member or sibling.
+TEST(PreviewCascade, ComplexListsAndSiblingChainsThatMatchNothingEndAtOnce) {
+  std::string nested = ".none";
+  for (int i = 0; i < 12; ++i) nested = ":is(" + nested + " .y, div > .q" + std::to_string(i) + ")";
+  std::string longList = ":is(";
+  for (int i = 0; i < 2000; ++i) longList += ".x" + std::to_string(i) + " .y, ";
+  longList += "div .none) i";
+  std::string page = "<style>" + nested + " p { color: red } " + longList +
+                     " { color: red } .z ~ b ~ b ~ b ~ b ~ b ~ b ~ b ~ b { color: red } b ~ b ~ b { color: blue }</style>";
+  for (int i = 0; i < 300; ++i) page += i % 2 ? "<div class=y>" : "<div class=w>";
+  page += "<p id=p>x</p><i id=i>x</i>";
+  for (int i = 0; i < 300; ++i) page += "<b>x</b>";
+  page += "<b id=b>x</b>";
+  const Styled styled(page);
+  TColor blue = 0;
+  ParseColor("blue", blue);
+  EXPECT_EQ(styled.Of("p").Color, 0);
+  EXPECT_EQ(styled.Of("i").Color, 0);
+  EXPECT_EQ(styled.Of("b").Color, blue);
 }
 
 // Cascade layers: a layer's rules lose to those outside any layer and to a later-named layer's
