@@ -57,6 +57,16 @@ struct TCustomSourceMemo::TPaintState {
   };
   std::vector<TRunText> Texts;
 
+  // The font the paint last selected into the device (none: not known). A font is selected only
+  // when it changes: every selection goes down to the system's font driver, which under Wine reads
+  // the X resources again each time.
+  HFONT Font = nullptr;
+  void UseFont(HFONT font) {
+    if (!font || font == Font) return;
+    SelectObject(DC, font);
+    Font = font;
+  }
+
   void SetColors(COLORREF text, COLORREF back) {
     if (static_cast<int32_t>(text) != TextColor) {
       ::SetTextColor(DC, text);
