@@ -161,6 +161,7 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
     y += lineHeight_;
     ++line;
   }
+  PaintGutterLabels(ps);
   // Flat scroll bars leave a strip at the right or the bottom outside the text area (where the
   // system draws its bars in the window's frame after all): the ground of the text, not garbage.
   if (TextAreaWidth() < ClientWidth() || TextAreaHeight() < ClientHeight()) {
@@ -207,7 +208,7 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
   const int32_t fileLine =
       !LineNumbers ? 0 : node ? model_.FileLineOfRow(line) : (line == 0 && store.NodeCount() == 0 ? 1 : 0);
   if (!node) {
-    if (fileLine > 0) PaintLineNumber(ps, fileLine, y);
+    if (fileLine > 0) ps.GutterLabels.push_back({nullptr, fileLine, y});
     return;
   }
   // The glyphs of the line's marks, left to right, one pixel apart.
@@ -226,8 +227,18 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
     ImageList_Draw(gutterImages_->Handle(), g, dc, x, gy, ILD_TRANSPARENT);
     x += gutterImages_->Width() + 1;
   }
-  if (fileLine > 0) PaintLineNumber(ps, fileLine, y);
-  if (OnGutterLine) OnGutterLine(this, node, TRect{0, y, gw, y + lineHeight_}, dc);
+  ps.GutterLabels.push_back({node, fileLine, y});
+}
+
+void TCustomSourceMemo::PaintGutterLabels(TPaintState& ps) {
+  // The rows' text never reaches into the gutter: its numbers and the glyphs of the event go on once
+  // every row is down, all the numbers in their own font at once.
+  const int gw = GutterWidth();
+  for (const TPaintState::TGutterLabel& label : ps.GutterLabels) {
+    if (label.FileLine > 0) PaintLineNumber(ps, label.FileLine, label.Y);
+    if (label.Node && OnGutterLine) OnGutterLine(this, label.Node, TRect{0, label.Y, gw, label.Y + lineHeight_}, ps.DC);
+  }
+  ps.GutterLabels.clear();
 }
 
 void TCustomSourceMemo::PaintLineNumber(TPaintState& ps, int32_t fileLine, int y) {
