@@ -757,6 +757,7 @@ private:
   void PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeStart, int y);
   void PaintGutter(TPaintState& ps, TLineNode* node, int32_t line, int y);
   void PaintLineNumber(TPaintState& ps, int32_t fileLine, int y);
+  void PaintGutterLabels(TPaintState& ps);
   void DrawSpan(TPaintState& ps, int32_t first, int32_t count, bool selected);
   void DrawRun(TPaintState& ps, int32_t first, int32_t count, uint8_t style, bool selected);
   void DrawRowText(TPaintState& ps);

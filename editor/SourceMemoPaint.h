@@ -56,6 +56,23 @@ struct TCustomSourceMemo::TPaintState {
     int32_t First = 0, Count = 0;
   };
   std::vector<TRunText> Texts;
+  // The gutter's number and event of each row painted, drawn after the rows.
+  struct TGutterLabel {
+    TLineNode* Node = nullptr;
+    int32_t FileLine = 0;
+    int Y = 0;
+  };
+  std::vector<TGutterLabel> GutterLabels;
+
+  // The font the paint last selected into the device (none: not known). A font is selected only
+  // when it changes: every selection goes down to the system's font driver, which under Wine reads
+  // the X resources again each time.
+  HFONT Font = nullptr;
+  void UseFont(HFONT font) {
+    if (!font || font == Font) return;
+    SelectObject(DC, font);
+    Font = font;
+  }
 
   void SetColors(COLORREF text, COLORREF back) {
     if (static_cast<int32_t>(text) != TextColor) {

@@ -2,6 +2,7 @@
 // special-character marks and the current-line frame, drawn into an off-screen bitmap and copied to
 // the window for the rows of the update region only.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -90,11 +91,26 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
   ps.CharWidth = measure_.AverageWidth();
   ps.LineHeight = lineHeight_;
   ps.Fixed = measure_.FixedPitch();
-  ps.StyleFont = [this](uint8_t style) { return reinterpret_cast<HFONT>(settings_->GetStyle(style).FontHandle); };
   const TSM_Style& style0 = settings_->GetStyle(0);
   ps.BaseFont = style0.FontHandle && (settings_->Options & smoSyntaxColouring) ? reinterpret_cast<HFONT>(style0.FontHandle)
                                                                                  : textFont_.Get();
-  SelectObject(dc, ps.BaseFont);
+  // Every style has a font of its own, made from the one face and size: styles of one weight and
+  // slant draw alike, and the paint keeps to one font of each, so that a row of many styles does not
+  // select a font for each of its runs.
+  std::array<HFONT, 256> styleFonts{};
+  std::vector<std::pair<uint8_t, HFONT>> faces;
+  if (style0.FontHandle) faces.emplace_back(style0.FontStyle, reinterpret_cast<HFONT>(style0.FontHandle));
+  ps.StyleFont = [&](uint8_t style) {
+    HFONT& font = styleFonts[style];
+    if (font) return font;
+    const TSM_Style& s = settings_->GetStyle(style);
+    if (!s.FontHandle) return HFONT{};
+    const auto same = std::find_if(faces.begin(), faces.end(), [&](const auto& face) { return face.first == s.FontStyle; });
+    if (same != faces.end()) return font = same->second;
+    faces.emplace_back(s.FontStyle, reinterpret_cast<HFONT>(s.FontHandle));
+    return font = faces.back().second;
+  };
+  ps.UseFont(ps.BaseFont);
   SetBkMode(dc, OPAQUE);
   TGdiObject<HPEN> marginPen(CreatePen(PS_SOLID, 1, 0xC0C0C0));
   TGdiObject<HPEN> wrapPen;
@@ -145,6 +161,7 @@ void TCustomSourceMemo::PaintTo(HDC dc, const TRect& area) {
     y += lineHeight_;
     ++line;
   }
+  PaintGutterLabels(ps);
   // Flat scroll bars leave a strip at the right or the bottom outside the text area (where the
   // system draws its bars in the window's frame after all): the ground of the text, not garbage.
   if (TextAreaWidth() < ClientWidth() || TextAreaHeight() < ClientHeight()) {
@@ -191,7 +208,7 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
   const int32_t fileLine =
       !LineNumbers ? 0 : node ? model_.FileLineOfRow(line) : (line == 0 && store.NodeCount() == 0 ? 1 : 0);
   if (!node) {
-    if (fileLine > 0) PaintLineNumber(ps, fileLine, y);
+    if (fileLine > 0) ps.GutterLabels.push_back({nullptr, fileLine, y});
     return;
   }
   // The glyphs of the line's marks, left to right, one pixel apart.
@@ -210,8 +227,18 @@ void TCustomSourceMemo::PaintGutter(TPaintState& ps, TLineNode* node, int32_t li
     ImageList_Draw(gutterImages_->Handle(), g, dc, x, gy, ILD_TRANSPARENT);
     x += gutterImages_->Width() + 1;
   }
-  if (fileLine > 0) PaintLineNumber(ps, fileLine, y);
-  if (OnGutterLine) OnGutterLine(this, node, TRect{0, y, gw, y + lineHeight_}, dc);
+  ps.GutterLabels.push_back({node, fileLine, y});
+}
+
+void TCustomSourceMemo::PaintGutterLabels(TPaintState& ps) {
+  // The rows' text never reaches into the gutter: its numbers and the glyphs of the event go on once
+  // every row is down, all the numbers in their own font at once.
+  const int gw = GutterWidth();
+  for (const TPaintState::TGutterLabel& label : ps.GutterLabels) {
+    if (label.FileLine > 0) PaintLineNumber(ps, label.FileLine, label.Y);
+    if (label.Node && OnGutterLine) OnGutterLine(this, label.Node, TRect{0, label.Y, gw, label.Y + lineHeight_}, ps.DC);
+  }
+  ps.GutterLabels.clear();
 }
 
 void TCustomSourceMemo::PaintLineNumber(TPaintState& ps, int32_t fileLine, int y) {
@@ -221,10 +248,10 @@ void TCustomSourceMemo::PaintLineNumber(TPaintState& ps, int32_t fileLine, int y
   HFONT gutterFont = gutterFont_.Get();
   const COLORREF oldColor =
       ::SetTextColor(dc, gutterFont ? Resolve(settings_->SecondFont().Color) : GetSysColor(COLOR_BTNTEXT));
-  HGDIOBJ oldFont = gutterFont ? SelectObject(dc, gutterFont) : nullptr;
+  // Without a gutter font of its own the number takes the text's.
+  ps.UseFont(gutterFont ? gutterFont : ps.BaseFont);
   RECT nr{0, y, GutterWidth() - kLineNumberInset - GutterReserve(), y + lineHeight_};
   DrawTextA(dc, number.c_str(), static_cast<int>(number.size()), &nr, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
-  if (oldFont) SelectObject(dc, oldFont);
   ::SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
   ps.TextColor = -1;
@@ -359,6 +386,7 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
         RECT r{x, y, x + ps.CharWidth, y + ps.LineHeight};
         // The pilcrow by its code point: in a UTF-8 code page its ANSI byte alone is no character.
         const wchar_t mark = L'\u00B6';
+        ps.UseFont(ps.BaseFont);
         ExtTextOutW(dc, x, y, 0, &r, &mark, 1, nullptr);
       } else if ((settings_->Options & smoWordWrap) && node->Next() && node->Next()->Wrapped()) {
         // The wrap mark: the return arrow of the Symbol font, inverting what lies under it.
@@ -374,10 +402,13 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   DrawRowText(ps);
   DrawRanges(ps);
   if (clipped) {
-    // The device's colours come back as they were saved: set again by the next run.
+    // The device's colours and font come back as they were saved: set again by the next run.
     clipped.reset();
     ps.TextColor = ps.BackColor = -1;
+    ps.Font = nullptr;
   }
+  // A printed page's own texts (its line numbers) are in the text's font.
+  if (ps.Printing) ps.UseFont(ps.BaseFont);
 }
 
 void TCustomSourceMemo::DrawHidden(TPaintState& ps, int32_t& d, int32_t& done, int32_t count) {
@@ -548,7 +579,7 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   }
   HFONT font = nullptr;
   if (settings_->Options & smoSyntaxColouring) font = ps.StyleFont(style);
-  TSelectedObject selFont(dc, font);
+  if (!font) font = ps.BaseFont;
   const char* chars = ps.Line->Chars() + first;
   const bool fixed = ps.Fixed;
   const int cw = ps.CharWidth;
@@ -565,6 +596,7 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   } else if (measured) {
     for (int32_t i = 0; i < count; ++i) width += measure_.CharWidth(static_cast<uint8_t>(chars[i]));
   } else {
+    ps.UseFont(font);
     SIZE sz{};
     if (wide) {
       MakeUnits(wide, count, cw, units, unitAdvances);
@@ -591,11 +623,13 @@ void TCustomSourceMemo::DrawRun(TPaintState& ps, int32_t first, int32_t count, u
   if (fixed && static_cast<int32_t>(ps.Advances.size()) < n) ps.Advances.assign(static_cast<size_t>(n), cw);
   // The background now; the characters once the whole row's backgrounds are down.
   ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-  if (n > 0)
-    ps.Texts.push_back({static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT)), GetTextColor(dc), ps.X, first, n});
+  if (n > 0) ps.Texts.push_back({font, GetTextColor(dc), ps.X, first, n});
   const int x0 = ps.X;
   ps.X = r.right;
-  if ((settings_->Options & smoSpecialChars) && !ps.Printing && n > 0) DrawMarks(ps, x0, first, n);
+  if ((settings_->Options & smoSpecialChars) && !ps.Printing && n > 0) {
+    ps.UseFont(font);
+    DrawMarks(ps, x0, first, n);
+  }
   if (settings_->Options & smoSpecialChars) ps.EolX = ps.X;
 }
 
@@ -605,11 +639,10 @@ void TCustomSourceMemo::DrawRowText(TPaintState& ps) {
   const RECT row{ps.Left, ps.Top, ps.RightLimit, ps.Top + ps.LineHeight};
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColor = GetTextColor(dc);
-  const HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
   std::wstring units;
   std::vector<INT> unitAdvances;
   for (const TPaintState::TRunText& t : ps.Texts) {
-    SelectObject(dc, t.Font);
+    ps.UseFont(t.Font);
     ::SetTextColor(dc, t.Color);
     if (const char32_t* wide = ps.Line->Wide()) {
       MakeUnits(wide + t.First, t.Count, ps.CharWidth, units, unitAdvances);
@@ -627,7 +660,6 @@ void TCustomSourceMemo::DrawRowText(TPaintState& ps) {
       ExtTextOutA(dc, t.X, ps.Top, ETO_CLIPPED, &row, chars, static_cast<UINT>(t.Count), advances);
     }
   }
-  SelectObject(dc, oldFont);
   ::SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
   ps.Texts.clear();

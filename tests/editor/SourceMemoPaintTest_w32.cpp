@@ -872,6 +872,86 @@ TEST_F(MemoPaint, TheNextTokensBackgroundDoesNotClipTheLastGlyphOfAToken) {
   ASSERT_GT(overhanging, 0) << "no case had a glyph reaching past its advance";
 }
 
+// Runs of styles in one weight and slant draw in one font, and a run never takes the font of the
+// run before it: each run's glyphs as its own style's font draws them alone, with the line numbers
+// in the gutter's font beside them.
+TEST_F(MemoPaint, EachRunIsDrawnInItsOwnStylesFont) {
+  Options(smoSyntaxColouring | smoShowGutter, smoWordWrap | smoSpecialChars);
+  memo->LineNumbers = true;
+  memo->Font().SetName("Courier New");
+  memo->Font().SetSize(12);
+  gui::PumpUntilIdle();
+  TSM_Settings& settings = memo->Settings();
+  // Regular, bold, bold again in a style of its own, italic, regular: black on white, so only the
+  // fonts tell the runs apart.
+  const uint8_t fontStyles[] = {0, 1, 1, 2, 0};
+  for (uint8_t i = 0; i < 5; ++i) {
+    TSM_Style style = settings.GetStyle(0);
+    style.Defined = 1;
+    style.FontStyle = fontStyles[i];
+    style.Foreground = 0;
+    style.Background = 0xFFFFFF;
+    style.UseDefaultForeground = style.UseDefaultBackground = 0;
+    settings.SetStyle(i + 1, style);
+    settings.SetTokenStyle(i + 1, i + 1);
+  }
+  const std::string line = "mwmw mwmw mwmw mwmw mwmw";
+  Load(line + "\n" + line + "\n");
+  for (int32_t l = 0; l < 2; ++l) {
+    std::vector<char> tokens(static_cast<size_t>(memo->Store().NodeAtLine(l)->Length), 1);
+    for (size_t i = 0; i < line.size(); ++i) tokens[i] = static_cast<char>(1 + i / 5);
+    TMemoBuffer buffer{tokens.data(), static_cast<int32_t>(tokens.size())};
+    TLineRange range{l, l};
+    memo->Perform(SM_SETTOKENS, reinterpret_cast<WPARAM>(&range), reinterpret_cast<LPARAM>(&buffer));
+  }
+  memo->SetSelection(memo->Model().TextLength(), memo->Model().TextLength());
+  Capture();
+
+  const int h = memo->LineHeight(), cw = memo->CharWidth(), left = memo->TextLeft();
+  const int w = static_cast<int>(line.size()) * cw;
+  ASSERT_LE(left + w, memo->ClientWidth());
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(settings.GetStyle(1).FontHandle));
+  RECT all{0, 0, w, h};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, 0);
+  const std::vector<INT> cells(5, cw);
+  for (int run = 0; run < 5; ++run) {
+    SelectObject(dc, reinterpret_cast<HFONT>(settings.GetStyle(run + 1).FontHandle));
+    ExtTextOutA(dc, run * 5 * cw, 0, ETO_CLIPPED, &all, line.c_str() + run * 5, 5, cells.data());
+  }
+  for (int row = 0; row < 2; ++row)
+    for (int run = 0; run < 5; ++run) {
+      SCOPED_TRACE("row " + std::to_string(row) + ", run " + std::to_string(run));
+      int differ = 0, ink = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = run * 5 * cw; x < (run + 1) * 5 * cw; ++x) {
+          const TColor want = static_cast<TColor>(GetPixel(dc, x, y) & 0xFFFFFF);
+          ink += want != static_cast<TColor>(0xFFFFFF);
+          differ += Px(left + x, row * h + y) != want;
+        }
+      EXPECT_GT(ink, 0);
+      EXPECT_EQ(differ, 0);
+    }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  // The numbers stand in the gutter: something drawn left of the text on both rows.
+  for (int row = 0; row < 2; ++row) {
+    int drawn = 0;
+    const TColor face = Px(1, row * h + h / 2);
+    for (int y = row * h; y < (row + 1) * h; ++y)
+      for (int x = 0; x < memo->GutterWidth() - 4; ++x) drawn += Px(x, y) != face;
+    EXPECT_GT(drawn, 0) << "row " << row << " has no line number";
+  }
+}
+
 namespace {
 
 // The update regions the memo's window paints while something runs: collected from each WM_PAINT
