@@ -1016,6 +1016,43 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
   }
 }
 
+// A pattern of one literal is looked for by its ends sixteen places at a time (thirty-two while the
+// text goes on), then the characters between; the place found is the match, not looked at again.
+// Near misses at every alignment (the ends right, a character between wrong; one case of it without
+// case; a zero in its place), literals whose ends are not letters, the same character at both ends,
+// of two characters and of more than sixteen: the very matches and sections that trying every place
+// finds, and that the scan for the pairs they begin with finds.
+TEST(RegexSearch, OneLiteralFoundByItsEndsFindsWhatTryingEveryPlaceFinds) {
+  const char* const patterns[] = {"color", "important", "#ab", "1px;", " 0 ", "ala", "co", "border-top-left-radius",
+                                  "\x01x\x01"};
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i)
+    text += std::string(static_cast<size_t>(i % 23), ' ') + (i % 2 ? "colr cOlOR c0lor clear coLor; " : "COLOR calor ") +
+            "!importan !IMPORTANT impotrant #abc #AB 1px; 1PX; 1px: 0 x 0 alla ala ALA aLa c o co " +
+            "border-top-left-radiux border-top-left-RADIUS \x01X\x01 \x01y\x01 \x01x\x01 " + (i % 3 ? "" : "color important border-top-left-radius ") + std::to_string(i) + "\r";
+  const std::string zeroed = text.substr(0, 2000) + std::string(1, '\0') + "color important";
+  for (const std::string& searched : {text, text + "color", text + "colo", text + "IMPORTANT", zeroed}) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram program;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), program, error);
+        TREComputePairs(program);
+        TREComputePairTable(program);
+        ASSERT_EQ(program.WholeLiterals.size(), 1u) << pattern;
+        ASSERT_EQ(program.WholeLiterals[0], program.LeadNode) << pattern;
+        TREProgram pairsOnly = program;
+        pairsOnly.LeadLength = 0;
+        const auto expected = ExpectScansFindWhatTryingEveryPlaceFinds(program, pairsOnly, searched, searched.size() == text.size(),
+                                                                       caseSensitive, pattern);
+        if (searched == zeroed && !expected.empty()) {
+          EXPECT_LT(expected.back().sections.front(), 2000) << pattern;
+        }
+      }
+    }
+  }
+}
+
 // A match that begins with one of a few literals ("color|margin|padding", in groups, without case)
 // is looked for by all of them at once, sixteen places at a time: the search finds the very matches
 // and sections that trying every place finds, and that the scan for the pairs they begin with finds,
