@@ -632,6 +632,7 @@ private:
   [[gnu::noinline]] int RunStraight(unsigned index);
   [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run);
   [[gnu::always_inline]] static const unsigned char* RunOver(const uint8_t* takes, const unsigned char* q);
+  [[gnu::always_inline]] static const unsigned char* Opaque(const unsigned char* p);
   [[gnu::always_inline]] const unsigned char* InnerPass(const TREProgram::TStraight& run, const unsigned char* q, int& k,
                                                        const unsigned char*& from, const unsigned char*& stop);
   [[gnu::always_inline]] int TakePass(const TREProgram::TStraight& run);

@@ -131,11 +131,21 @@ template <class Cursor>
                                                                                const unsigned char* q) {
   // Four characters a round; each is read only when the one before is not the zero.
   for (;; q += 4) {
-    if (!takes[q[0]]) return q;
-    if (!takes[q[1]]) return q + 1;
-    if (!takes[q[2]]) return q + 2;
-    if (!takes[q[3]]) return q + 3;
+    if (!takes[q[0]]) return Opaque(q);
+    if (!takes[q[1]]) return Opaque(q + 1);
+    if (!takes[q[2]]) return Opaque(q + 2);
+    if (!takes[q[3]]) return Opaque(q + 3);
   }
+}
+// The place p, which the compiler can no longer tell from what it read there: the caller then reads
+// the character the run stopped on again (once a run), rather than the run keep every character it
+// reads in a register of its own for that (one more instruction a character).
+template <class Cursor>
+[[gnu::always_inline]] inline const unsigned char* TREMatcher<Cursor>::Opaque(const unsigned char* p) {
+#if defined(__GNUC__)
+  asm("" : "+r"(p));
+#endif
+  return p;
 }
 
 // The inner steps of a pass of the run from q (TREProgram::TPassStep): the place after them, or null
