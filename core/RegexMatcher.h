@@ -640,6 +640,7 @@ private:
                                  const unsigned char* p, const unsigned char* q);
   [[gnu::always_inline]] bool TakePasses(const TREProgram::TStraight& run, Saved* saved, int& level, int depth, int passes);
   bool LoopStraight(int node);
+  bool MatchStraightFirst(int node);
 
   // A counted repeat of one character: run without a nested call per pass.
   bool IsSimpleLoop(int loop, int body) const {

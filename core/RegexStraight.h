@@ -288,6 +288,25 @@ template <class Cursor>
   return false;
 }
 
+// Match(node) where a straight run begins at node: the run, then the end of the program where the run
+// leads to it, as Match would take them (one level deeper, each node counted), without a call of its own.
+template <class Cursor>
+inline bool TREMatcher<Cursor>::MatchStraightFirst(int node) {
+  if constexpr (kStraightRuns) {
+    if (straightAt_ && straightAt_[node]) {
+      if (depth_ + 1 > limits_.MaxDepth || ++steps_ > budget_) return Abort();
+      const int after = RunStraight(straightAt_[node] - 1u);
+      if (after == 0) return false;
+      if (code_[after] != re::END) return Match(after);  // at the depth Match's loop would take it
+      if (++steps_ > budget_) return Abort();
+      if (anchorEnd_ && !c_.AtEnd()) return false;
+      TakeEnd();
+      return true;
+    }
+  }
+  return Match(node);
+}
+
 // The choice at node (TREProgram::StraightLoop), counted as a step by the caller: what Match does
 // there, with a pass of the group in a loop rather than in a nested call (each pass still counts
 // as one level of the depth). Past kPasses passes, the rest is taken in a call of its own.
@@ -339,7 +358,7 @@ inline bool TREMatcher<Cursor>::LoopStraight(int node) {
       depth_ = depth + level;
       Restore(saved[level]);
       if (!CannotStart(rest)) {
-        if (Match(rest)) {
+        if (MatchStraightFirst(rest)) {
           depth_ = depth;
           return true;
         }
