@@ -954,6 +954,37 @@ TEST(RegexMatch, LongListsOfAlternatives) {
   EXPECT_TRUE(program.Alternations.empty());
 }
 
+namespace {
+
+// For each text searched (the text itself, with endings, and zeroed: the text cut short by a zero),
+// with and without case, each pattern compiled with its pairs: its scans, and those of the same
+// program with a short cut switched off (switchOff), find what trying every place finds (over the text
+// itself also from each of its first places); over zeroed, nothing after the zero.
+void ExpectPatternsScanAsTryingEveryPlace(const std::string& text, const std::vector<std::string>& searchedTexts,
+                                          const std::string& zeroed, const std::vector<const char*>& patterns,
+                                          const std::function<void(TREProgram&)>& switchOff) {
+  for (const std::string& searched : searchedTexts) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram program;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), program, error);
+        TREComputePairs(program);
+        TREComputePairTable(program);
+        TREProgram switchedOff = program;
+        switchOff(switchedOff);
+        const auto expected = ExpectScansFindWhatTryingEveryPlaceFinds(program, switchedOff, searched, searched.size() == text.size(),
+                                                                       caseSensitive, pattern);
+        if (searched == zeroed && !expected.empty()) {
+          EXPECT_LT(expected.back().sections.front(), static_cast<int>(zeroed.find('\0'))) << pattern;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 // A match that begins with characters of one or two forms each ("[Uu][Rr][Ll]\(", or a literal
 // without case) is looked for sixteen places at a time: the search finds the very matches and
 // sections that trying every place finds, at every alignment, up to the last character, never past
@@ -978,21 +1009,10 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
       "[Uu][RrX][Ll]",       // three characters in a class: the lead stops before it
       "[Uu]|[Rr]",           // a choice first: no lead
   };
-  for (const std::string& searched :
-       {text, text + "url(z)", text + "URL(", text.substr(0, 1500) + std::string(1, '\0') + "url(after zero)"}) {
-    for (const bool caseSensitive : {true, false}) {
-      for (const char* pattern : patterns) {
-        TREProgram program;
-        int error = 0;
-        TRECompile(pattern, TREStyleSheetDialect(), program, error);
-        TREComputePairs(program);
-        TREComputePairTable(program);
-        TREProgram plain = program;
-        plain.MaskedLeadLength[0] = plain.MaskedLeadLength[1] = 0;
-        ExpectScansFindWhatTryingEveryPlaceFinds(program, plain, searched, searched.size() == text.size(), caseSensitive, pattern);
-      }
-    }
-  }
+  const std::string zeroed = text.substr(0, 1500) + std::string(1, '\0') + "url(after zero)";
+  ExpectPatternsScanAsTryingEveryPlace(text, {text, text + "url(z)", text + "URL(", zeroed}, zeroed,
+                                       {std::begin(patterns), std::end(patterns)},
+                                       [](TREProgram& program) { program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0; });
   // Which patterns get the look-ahead, and how many characters it reads (with case, without).
   const struct {
     const char* pattern;
@@ -1016,37 +1036,6 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
     EXPECT_EQ(program.MaskedLeadLength[1], c.withoutCase) << c.pattern;
   }
 }
-
-namespace {
-
-// For each text searched (the text itself, with endings, and zeroed: the text cut by a zero at 2000),
-// with and without case, each pattern compiled with its pairs: its scans, and those of the same
-// program with a short cut switched off (switchOff), find what trying every place finds (over the text
-// itself also from each of its first places); over zeroed, nothing after the zero.
-void ExpectPatternsScanAsTryingEveryPlace(const std::string& text, const std::vector<std::string>& searchedTexts,
-                                          const std::string& zeroed, const std::vector<const char*>& patterns,
-                                          const std::function<void(TREProgram&)>& switchOff) {
-  for (const std::string& searched : searchedTexts) {
-    for (const bool caseSensitive : {true, false}) {
-      for (const char* pattern : patterns) {
-        TREProgram program;
-        int error = 0;
-        TRECompile(pattern, TREStyleSheetDialect(), program, error);
-        TREComputePairs(program);
-        TREComputePairTable(program);
-        TREProgram switchedOff = program;
-        switchOff(switchedOff);
-        const auto expected = ExpectScansFindWhatTryingEveryPlaceFinds(program, switchedOff, searched, searched.size() == text.size(),
-                                                                       caseSensitive, pattern);
-        if (searched == zeroed && !expected.empty()) {
-          EXPECT_LT(expected.back().sections.front(), 2000) << pattern;
-        }
-      }
-    }
-  }
-}
-
-}  // namespace
 
 // A pattern of one literal is looked for by its ends sixteen places at a time (thirty-two while the
 // text goes on), then the characters between; the place found is the match, not looked at again.
