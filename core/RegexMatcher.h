@@ -92,7 +92,9 @@ public:
           budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
           p = c_.Position();
           led = true;
-          if (!c_.AtEnd()) leadAt = p;
+          if constexpr (requires { Cursor::kLiteralScanWhole; }) {
+            if (!c_.AtEnd()) leadAt = p;
+          }
         }
       }
       if constexpr (requires(Cursor& c, const re::TLiteralSet& set, const uint8_t* code) { c.SkipToLiteralSet(set, code); }) {
