@@ -64,6 +64,7 @@ public:
       // A scan below stopped where the literal (one of the literals) every match begins with stands,
       // or at the end: the pairs a match begins with stand there too, so their scan would not move.
       bool led = false;
+      Pos leadAt = -1;  // where the scan for the lead literal found it
       if constexpr (requires(Cursor& c, const uint8_t* t, Pos q) { c.SkipToLiteral(t, 2, true); c.RunStart(q, q, t); }) {
         if (runLiteral) {
           if (!runKnown || p > runLiteralAt) {
@@ -91,6 +92,9 @@ public:
           budget_ += limits_.StepsPerStart * static_cast<long long>(c_.Position() - p);
           p = c_.Position();
           led = true;
+          if constexpr (requires { Cursor::kLiteralScanWhole; }) {
+            if (!c_.AtEnd()) leadAt = p;
+          }
         }
       }
       if constexpr (requires(Cursor& c, const re::TLiteralSet& set, const uint8_t* code) { c.SkipToLiteralSet(set, code); }) {
@@ -139,7 +143,7 @@ public:
       }
       c_.SetPosition(p);
       budget_ += limits_.StepsPerStart;
-      if (led && !program_.WholeLiterals.empty() && TakeWholeLiteral(p)) return true;
+      if (led && !program_.WholeLiterals.empty() && TakeWholeLiteral(p, leadAt == p)) return true;
       if (StartMayMatch()) {
         if (Attempt(p, false)) return true;
         if (aborted_) return false;
@@ -217,8 +221,9 @@ private:
   // the match's only nodes), with the same sections. Taken only while the bound leaves room for every
   // step the attempt could count (its choice, each literal, the end), so that it could not have
   // stopped the search. False, with nothing changed, when none stands there.
-  // Of two or more, only the literals that can begin with the character at p are looked at.
-  bool TakeWholeLiteral(Pos p) {
+  // Of two or more, only the literals that can begin with the character at p are looked at; the one
+  // literal that is the lead is not looked at again where the scan for it found it (leadHere).
+  bool TakeWholeLiteral(Pos p, bool leadHere) {
     const std::vector<int>& literals = program_.WholeLiterals;
     const long long most = static_cast<long long>(literals.size()) + 2;
     if (budget_ - steps_ < most || c_.AtEnd()) return false;
@@ -230,6 +235,10 @@ private:
       steps_ += most;
       return true;
     };
+    if (leadHere && literals.size() == 1 && literals[0] == program_.LeadNode) {
+      c_.SetPosition(p + static_cast<Pos>(program_.LeadLength));
+      return take();
+    }
     if (literals.size() > 1 && literals.size() <= 16) {
       for (unsigned which = program_.WholeByFirst[caseIndex_][c_.Current()]; which != 0; which &= which - 1)
         if (Literal(code_ + literals[static_cast<size_t>(std::countr_zero(which))] + re::kHeader)) return take();
@@ -625,6 +634,7 @@ private:
   [[gnu::noinline]] int RunStraight(unsigned index);
   [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run);
   [[gnu::always_inline]] static const unsigned char* RunOver(const uint8_t* takes, const unsigned char* q);
+  [[gnu::always_inline]] static const unsigned char* Opaque(const unsigned char* p);
   [[gnu::always_inline]] const unsigned char* InnerPass(const TREProgram::TStraight& run, const unsigned char* q, int& k,
                                                        const unsigned char*& from, const unsigned char*& stop);
   [[gnu::always_inline]] int TakePass(const TREProgram::TStraight& run);
@@ -632,6 +642,7 @@ private:
                                  const unsigned char* p, const unsigned char* q);
   [[gnu::always_inline]] bool TakePasses(const TREProgram::TStraight& run, Saved* saved, int& level, int depth, int passes);
   bool LoopStraight(int node);
+  bool MatchStraightFirst(int node);
 
   // A counted repeat of one character: run without a nested call per pass.
   bool IsSimpleLoop(int loop, int body) const {

@@ -13,31 +13,64 @@ using namespace re;
 // 32-bit build.
 namespace re {
 #if defined(__i386__) || defined(__x86_64__)
+namespace {
+// FindLiteralSse2 for one way of taking a zero: thirty-two places a step while both halves lie before
+// limit, then sixteen. A place is looked at whole only where its first and last characters fit.
+template <bool ZeroStops>
 #if defined(__i386__)
 __attribute__((target("sse2")))
 #endif
-[[gnu::noinline]] const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit,
-                                                       const uint8_t* lit, int len, bool caseSensitive,
-                                                       bool zeroStops) {
+[[gnu::always_inline]] inline const unsigned char* FindLiteralSse2Of(const unsigned char* p, const unsigned char* limit,
+                                                                   const uint8_t* lit, int len, bool caseSensitive) {
   const auto orOf = [caseSensitive](unsigned char c) -> char {
     return !caseSensitive && (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? 0x20 : 0;
   };
   const __m128i orFirst = _mm_set1_epi8(orOf(lit[0])), orLast = _mm_set1_epi8(orOf(lit[len - 1]));
   const __m128i first = _mm_set1_epi8(static_cast<char>(lit[0] | orOf(lit[0])));
   const __m128i last = _mm_set1_epi8(static_cast<char>(lit[len - 1] | orOf(lit[len - 1])));
-  const __m128i zero = _mm_setzero_si128(), zeroMask = zeroStops ? _mm_set1_epi8(-1) : zero;
-  for (; p < limit; p += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + len - 1));
-    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, orFirst), first),
-                                       _mm_cmpeq_epi8(_mm_or_si128(b, orLast), last));
-    const __m128i zeros = _mm_and_si128(_mm_cmpeq_epi8(a, zero), zeroMask);
-    for (unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(both, zeros))); hit != 0; hit &= hit - 1) {
+  const __m128i zero = _mm_setzero_si128();
+  // The places of the sixteen from q whose first and last characters fit, or (ZeroStops) that hold a zero.
+  const auto places = [&](const unsigned char* q) -> unsigned {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + len - 1));
+    __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, orFirst), first), _mm_cmpeq_epi8(_mm_or_si128(b, orLast), last));
+    if constexpr (ZeroStops) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(a, zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  };
+  // A zero fits neither end where the literal's ends are not zeros (the look above is then the whole
+  // look at them, with or without case): only the characters between are looked at.
+  const bool endsTold = lit[0] != 0 && lit[len - 1] != 0;
+  const uint8_t* const inner = endsTold ? lit + 1 : lit;
+  const int innerLength = endsTold ? std::max(len - 2, 0) : len;
+  const int innerFrom = endsTold ? 1 : 0;
+  const auto found = [&](const unsigned char* q) {
+    return (ZeroStops && *q == 0) || LiteralAt(q + innerFrom, inner, innerLength, caseSensitive);
+  };
+  for (; limit - p > 16; p += 32) {
+    const uint32_t both = places(p) | places(p + 16) << 16;
+    for (uint32_t hit = both; hit != 0; hit &= hit - 1) {
       const unsigned char* q = p + std::countr_zero(hit);
-      if ((zeroStops && *q == 0) || LiteralAt(q, lit, len, caseSensitive)) return q;
+      if (found(q)) return q;
+    }
+  }
+  for (; p < limit; p += 16) {
+    for (unsigned hit = places(p); hit != 0; hit &= hit - 1) {
+      const unsigned char* q = p + std::countr_zero(hit);
+      if (found(q)) return q;
     }
   }
   return p;
+}
+}  // namespace
+
+#if defined(__i386__)
+__attribute__((target("sse2")))
+#endif
+[[gnu::noinline]] const unsigned char* FindLiteralSse2(const unsigned char* p, const unsigned char* limit,
+                                                       const uint8_t* lit, int len, bool caseSensitive,
+                                                       bool zeroStops) {
+  return zeroStops ? FindLiteralSse2Of<true>(p, limit, lit, len, caseSensitive)
+                   : FindLiteralSse2Of<false>(p, limit, lit, len, caseSensitive);
 }
 
 #if defined(__i386__)

@@ -131,11 +131,21 @@ template <class Cursor>
                                                                                const unsigned char* q) {
   // Four characters a round; each is read only when the one before is not the zero.
   for (;; q += 4) {
-    if (!takes[q[0]]) return q;
-    if (!takes[q[1]]) return q + 1;
-    if (!takes[q[2]]) return q + 2;
-    if (!takes[q[3]]) return q + 3;
+    if (!takes[q[0]]) return Opaque(q);
+    if (!takes[q[1]]) return Opaque(q + 1);
+    if (!takes[q[2]]) return Opaque(q + 2);
+    if (!takes[q[3]]) return Opaque(q + 3);
   }
+}
+// The place p, which the compiler can no longer tell from what it read there: the caller then reads
+// the character the run stopped on again (once a run), rather than the run keep every character it
+// reads in a register of its own for that (one more instruction a character).
+template <class Cursor>
+[[gnu::always_inline]] inline const unsigned char* TREMatcher<Cursor>::Opaque(const unsigned char* p) {
+#if defined(__GNUC__)
+  asm("" : "+r"(p));
+#endif
+  return p;
 }
 
 // The inner steps of a pass of the run from q (TREProgram::TPassStep): the place after them, or null
@@ -278,6 +288,25 @@ template <class Cursor>
   return false;
 }
 
+// Match(node) where a straight run begins at node: the run, then the end of the program where the run
+// leads to it, as Match would take them (one level deeper, each node counted), without a call of its own.
+template <class Cursor>
+inline bool TREMatcher<Cursor>::MatchStraightFirst(int node) {
+  if constexpr (kStraightRuns) {
+    if (straightAt_ && straightAt_[node]) {
+      if (depth_ + 1 > limits_.MaxDepth || ++steps_ > budget_) return Abort();
+      const int after = RunStraight(straightAt_[node] - 1u);
+      if (after == 0) return false;
+      if (code_[after] != re::END) return Match(after);  // at the depth Match's loop would take it
+      if (++steps_ > budget_) return Abort();
+      if (anchorEnd_ && !c_.AtEnd()) return false;
+      TakeEnd();
+      return true;
+    }
+  }
+  return Match(node);
+}
+
 // The choice at node (TREProgram::StraightLoop), counted as a step by the caller: what Match does
 // there, with a pass of the group in a loop rather than in a nested call (each pass still counts
 // as one level of the depth). Past kPasses passes, the rest is taken in a call of its own.
@@ -329,7 +358,7 @@ inline bool TREMatcher<Cursor>::LoopStraight(int node) {
       depth_ = depth + level;
       Restore(saved[level]);
       if (!CannotStart(rest)) {
-        if (Match(rest)) {
+        if (MatchStraightFirst(rest)) {
           depth_ = depth;
           return true;
         }

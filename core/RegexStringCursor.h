@@ -40,7 +40,9 @@ struct TREStringCursor {
     return true;
   }
   // Moves to the next place (this one included) where the literal stands, or to the end of the text
-  // (its first zero).
+  // (its first zero). The place found holds the whole literal (kLiteralScanWhole): the matcher does not
+  // compare it again. (A cursor over text in pieces may stop where only the literal's start is seen.)
+  static constexpr bool kLiteralScanWhole = true;
   [[gnu::noinline]] void SkipToLiteral(const uint8_t* lit, int len, bool caseSensitive) {
     const auto sse2 = [&](const unsigned char* p, const unsigned char* limit) {
       return re::FindLiteralSse2(p, limit, lit, len, caseSensitive);

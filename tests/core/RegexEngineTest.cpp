@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -953,6 +954,37 @@ TEST(RegexMatch, LongListsOfAlternatives) {
   EXPECT_TRUE(program.Alternations.empty());
 }
 
+namespace {
+
+// For each text searched (the text itself, with endings, and zeroed: the text cut short by a zero),
+// with and without case, each pattern compiled with its pairs: its scans, and those of the same
+// program with a short cut switched off (switchOff), find what trying every place finds (over the text
+// itself also from each of its first places); over zeroed, nothing after the zero.
+void ExpectPatternsScanAsTryingEveryPlace(const std::string& text, const std::vector<std::string>& searchedTexts,
+                                          const std::string& zeroed, const std::vector<const char*>& patterns,
+                                          const std::function<void(TREProgram&)>& switchOff) {
+  for (const std::string& searched : searchedTexts) {
+    for (const bool caseSensitive : {true, false}) {
+      for (const char* pattern : patterns) {
+        TREProgram program;
+        int error = 0;
+        TRECompile(pattern, TREStyleSheetDialect(), program, error);
+        TREComputePairs(program);
+        TREComputePairTable(program);
+        TREProgram switchedOff = program;
+        switchOff(switchedOff);
+        const auto expected = ExpectScansFindWhatTryingEveryPlaceFinds(program, switchedOff, searched, searched.size() == text.size(),
+                                                                       caseSensitive, pattern);
+        if (searched == zeroed && !expected.empty()) {
+          EXPECT_LT(expected.back().sections.front(), static_cast<int>(zeroed.find('\0'))) << pattern;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 // A match that begins with characters of one or two forms each ("[Uu][Rr][Ll]\(", or a literal
 // without case) is looked for sixteen places at a time: the search finds the very matches and
 // sections that trying every place finds, at every alignment, up to the last character, never past
@@ -977,21 +1009,10 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
       "[Uu][RrX][Ll]",       // three characters in a class: the lead stops before it
       "[Uu]|[Rr]",           // a choice first: no lead
   };
-  for (const std::string& searched :
-       {text, text + "url(z)", text + "URL(", text.substr(0, 1500) + std::string(1, '\0') + "url(after zero)"}) {
-    for (const bool caseSensitive : {true, false}) {
-      for (const char* pattern : patterns) {
-        TREProgram program;
-        int error = 0;
-        TRECompile(pattern, TREStyleSheetDialect(), program, error);
-        TREComputePairs(program);
-        TREComputePairTable(program);
-        TREProgram plain = program;
-        plain.MaskedLeadLength[0] = plain.MaskedLeadLength[1] = 0;
-        ExpectScansFindWhatTryingEveryPlaceFinds(program, plain, searched, searched.size() == text.size(), caseSensitive, pattern);
-      }
-    }
-  }
+  const std::string zeroed = text.substr(0, 1500) + std::string(1, '\0') + "url(after zero)";
+  ExpectPatternsScanAsTryingEveryPlace(text, {text, text + "url(z)", text + "URL(", zeroed}, zeroed,
+                                       {std::begin(patterns), std::end(patterns)},
+                                       [](TREProgram& program) { program.MaskedLeadLength[0] = program.MaskedLeadLength[1] = 0; });
   // Which patterns get the look-ahead, and how many characters it reads (with case, without).
   const struct {
     const char* pattern;
@@ -1014,6 +1035,36 @@ TEST(RegexSearch, LeadOfOneOrTwoFormsFindsWhatTryingEveryPlaceFinds) {
     EXPECT_EQ(program.MaskedLeadLength[0], c.withCase) << c.pattern;
     EXPECT_EQ(program.MaskedLeadLength[1], c.withoutCase) << c.pattern;
   }
+}
+
+// A pattern of one literal is looked for by its ends sixteen places at a time (thirty-two while the
+// text goes on), then the characters between; the place found is the match, not looked at again.
+// Near misses at every alignment (the ends right, a character between wrong; one case of it without
+// case; a zero in its place), literals whose ends are not letters, the same character at both ends,
+// of two characters and of more than sixteen: the very matches and sections that trying every place
+// finds, and that the scan for the pairs they begin with finds.
+TEST(RegexSearch, OneLiteralFoundByItsEndsFindsWhatTryingEveryPlaceFinds) {
+  const char* const patterns[] = {"color", "important", "#ab", "1px;", " 0 ", "ala", "co", "border-top-left-radius",
+                                  "\x01x\x01"};
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i)
+    text += std::string(static_cast<size_t>(i % 23), ' ') + (i % 2 ? "colr cOlOR c0lor clear coLor; " : "COLOR calor ") +
+            "!importan !IMPORTANT impotrant #abc #AB 1px; 1PX; 1px: 0 x 0 alla ala ALA aLa c o co " +
+            "border-top-left-radiux border-top-left-RADIUS \x01X\x01 \x01y\x01 \x01x\x01 " +
+            (i % 3 ? "" : "color important border-top-left-radius ") + std::to_string(i) + "\r";
+  const std::string zeroed = text.substr(0, 2000) + std::string(1, '\0') + "color important";
+  for (const char* pattern : patterns) {
+    // Each is one literal, which is the lead its scan looks for.
+    TREProgram program;
+    int error = 0;
+    TRECompile(pattern, TREStyleSheetDialect(), program, error);
+    TREComputePairs(program);
+    ASSERT_EQ(program.WholeLiterals.size(), 1u) << pattern;
+    ASSERT_EQ(program.WholeLiterals[0], program.LeadNode) << pattern;
+  }
+  ExpectPatternsScanAsTryingEveryPlace(text, {text, text + "color", text + "colo", text + "IMPORTANT", zeroed}, zeroed,
+                                       {std::begin(patterns), std::end(patterns)},
+                                       [](TREProgram& program) { program.LeadLength = 0; });
 }
 
 // A match that begins with one of a few literals ("color|margin|padding", in groups, without case)
@@ -1040,24 +1091,9 @@ TEST(RegexSearch, LeadSetOfLiteralsFindsWhatTryingEveryPlaceFinds) {
       "-left|-top|-radius",
   };
   const std::string zeroed = text.substr(0, 2000) + std::string(1, '\0') + "color margin";
-  for (const std::string& searched : {text, text + "color", text + "border-radiu", text + "co", zeroed}) {
-    for (const bool caseSensitive : {true, false}) {
-      for (const char* pattern : patterns) {
-        TREProgram program;
-        int error = 0;
-        TRECompile(pattern, TREStyleSheetDialect(), program, error);
-        TREComputePairs(program);
-        TREComputePairTable(program);
-        TREProgram pairsOnly = program;
-        pairsOnly.LeadSet[0] = pairsOnly.LeadSet[1] = re::TLiteralSet{};
-        const auto expected = ExpectScansFindWhatTryingEveryPlaceFinds(program, pairsOnly, searched, searched.size() == text.size(),
-                                                                       caseSensitive, pattern);
-        if (searched == zeroed && !expected.empty()) {
-          EXPECT_LT(expected.back().sections.front(), 2000) << pattern;
-        }
-      }
-    }
-  }
+  ExpectPatternsScanAsTryingEveryPlace(text, {text, text + "color", text + "border-radiu", text + "co", zeroed}, zeroed,
+                                       {std::begin(patterns), std::end(patterns)},
+                                       [](TREProgram& program) { program.LeadSet[0] = program.LeadSet[1] = re::TLiteralSet{}; });
   // Which patterns get a set of literals, and how many (with case, without: the same), where the
   // processor has the byte shuffle the scan takes.
   const struct {
