@@ -1903,7 +1903,9 @@ TEST(PreviewCascade, SelectorsOfTooManyCompoundsAreNotRead) {
     int specificity = 0;
     const bool read = ParseSelector(c.selector, parts, specificity);
     EXPECT_EQ(read, c.read);
-    if (read) EXPECT_TRUE(SelectorMatches(parts, *b));
+    if (read) {
+      EXPECT_TRUE(SelectorMatches(parts, *b));
+    }
   }
 }
 
