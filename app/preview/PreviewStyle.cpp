@@ -1445,18 +1445,28 @@ namespace {
 // The most :is() and :where() lists a selector nests: one nested deeper is not read (a sheet of a
 // few KB would otherwise read, copy and match one level inside another until the stack ran out).
 constexpr int kDeepestSelectorList = 16;
-bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists);
+// The most compound selectors the matching of a selector goes through at once: its own and, in the
+// part that holds the deepest of them, those of a member of each list nested there. Matching recurses
+// once a compound, so a longer selector is not read ("a ~ a ~ a ..." thousands of times over a page
+// of as many siblings ran the stack out).
+constexpr size_t kLongestSelector = 256;
+// reach: how many compounds its matching goes through at most.
+bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists,
+                     size_t& reach);
 std::vector<std::string> AncestorRequirements(const std::vector<TSelectorPart>& parts);
 }  // namespace
 
 bool ParseSelector(const std::string& text, std::vector<TSelectorPart>& parts, int& specificity) {
-  return ParseSelectorIn(text, parts, specificity, 0);
+  size_t reach = 0;
+  return ParseSelectorIn(text, parts, specificity, 0, reach);
 }
 
 namespace {
-bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists) {
+bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& parts, int& specificity, int lists,
+                     size_t& reach) {
   parts.clear();
   specificity = 0;
+  size_t deepestList = 0;  // the most compounds a member of a list in it goes through
   const std::string text = Trim(textIn);
   if (text.empty()) return false;
   size_t i = 0;
@@ -1515,8 +1525,10 @@ bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& part
             const size_t comma = FindInSelector(inner, ",", from);
             TComplexSelector member;
             int weight = 0;
+            size_t memberReach = 0;
             if (ParseSelectorIn(inner.substr(from, comma == std::string::npos ? std::string::npos : comma - from), member, weight,
-                                lists + 1)) {
+                                lists + 1, memberReach)) {
+              deepestList = std::max(deepestList, memberReach);
               list.Complex = list.Complex || member.size() > 1 ||
                              std::any_of(member.front().AnyOf.begin(), member.front().AnyOf.end(),
                                          [](const TSelectorList& nested) { return nested.Complex; });
@@ -1561,6 +1573,7 @@ bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& part
     }
     if (!any) return false;
     parts.push_back(std::move(part));
+    if (parts.size() + deepestList > kLongestSelector) return false;
     // The combinator to the next part.
     bool blank = false;
     while (i < n && IsStyleSpace(text[i])) {
@@ -1578,6 +1591,7 @@ bool ParseSelectorIn(const std::string& textIn, std::vector<TSelectorPart>& part
       return false;  // "||" and anything else
     }
   }
+  reach = parts.size() + deepestList;
   return !parts.empty();
 }
 

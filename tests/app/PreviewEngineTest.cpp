@@ -1859,6 +1859,56 @@ TEST(PreviewCascade, ComplexListsAndSiblingChainsThatMatchNothingEndAtOnce) {
   EXPECT_EQ(styled.Of("b").Color, blue);
 }
 
+// Matching goes through a selector one compound at a time, so one of hundreds of thousands of
+// compounds over a page of as many siblings is not read (it ran the stack out); one within the bound
+// is, and a list whose members go past it together with the selector around it is not either.
+TEST(PreviewCascade, SelectorsOfTooManyCompoundsAreNotRead) {
+  constexpr int kSiblings = 400000;
+  std::string html;
+  html.reserve(kSiblings * 7 + 64);
+  for (int i = 0; i < kSiblings; ++i) html += "<i></i>";
+  html += "<b id=b>x</b>";
+  THtmlDocument doc;
+  doc.Parse(html);
+  const THtmlNode* b = nullptr;
+  std::function<void(const THtmlNode&)> walk = [&](const THtmlNode& n) {
+    if (n.IsElement() && n.Tag() == "b") b = &n;
+    for (const auto& c : n.Children()) walk(*c);
+  };
+  walk(doc.Root());
+  ASSERT_TRUE(b);
+  auto chain = [](const char* join, int compounds, const char* last = "b") {
+    std::string text;
+    for (int i = 1; i < compounds; ++i) (text += "i") += join;
+    return text + last;
+  };
+  const struct {
+    std::string selector;
+    bool read;
+  } cases[] = {
+      {chain(" ~ ", kSiblings), false},
+      {chain(" + ", kSiblings), false},
+      {chain(" ", kSiblings), false},
+      {chain(" ~ ", 256), true},
+      {chain(" + ", 256), true},
+      {chain(" ~ ", 257), false},
+      {":is(" + chain(" ~ ", 200, "i") + ") ~ " + chain(" ~ ", 55), true},
+      {":is(" + chain(" ~ ", 200, "i") + ") ~ " + chain(" ~ ", 56), false},
+      // The member past the bound is left out of its list; the other still matches.
+      {":is(" + chain(" ~ ", 300) + ", " + chain(" ~ ", 3) + ")", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector.substr(0, 40) + "... " + std::to_string(c.selector.size()));
+    std::vector<TSelectorPart> parts;
+    int specificity = 0;
+    const bool read = ParseSelector(c.selector, parts, specificity);
+    EXPECT_EQ(read, c.read);
+    if (read) {
+      EXPECT_TRUE(SelectorMatches(parts, *b));
+    }
+  }
+}
+
 // Cascade layers: a layer's rules lose to those outside any layer and to a later-named layer's
 // (named first by "@layer a, b;" or by its first block), whatever their specificity, and a layer's
 // own to the layers inside it; important declarations weigh the other way round.
