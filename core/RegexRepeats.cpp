@@ -58,10 +58,14 @@ void AddPassSteps(const TREProgram::TStraightStep* steps, TREProgram::TStraight&
     TREProgram::TPassStep one{};
     one.Step = k;
     if (step.Kind == Step::One || step.Least > 0) {
-      // One character that the step takes (the first of a repeat's run).
+      // One character that the step takes (the first of a repeat's run). Where the look of the step
+      // before it allows only characters this one takes, that step takes it: this one cannot fail.
       std::memcpy(one.Fits, step.Takes, 256);
       one.Then = 1;
-      added.push_back(one);
+      bool implied = !added.empty() && added.back().Then == 0;
+      for (int c = 0; c < 256 && implied; ++c) implied = !added.back().Fits[c] || one.Fits[c];
+      if (implied) added.back().Then = 1;
+      else added.push_back(one);
       if (step.Kind == Step::One) continue;
       one.Back = 1;
     }

@@ -1260,6 +1260,8 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       // character after the run, and on the character taken with the run.
       "x(:[a-z]+[0-9]*;)+y",
       "(\\s*[a-z]+:\\s*[^;}]*;)+",
+      "\\{(\\s*[a-z-]+\\s*:[^;}]*;)+\\s*\\}",
+      "([0-9]*[a-z]+;)+x",  // a character the run before takes with its look
   };
   std::string passes;
   for (int i = 0; i < 150; ++i) passes += "x;";
@@ -1270,6 +1272,9 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       "{a:b;} { ab : c d ; e:f;g } {x:;y:1} ax;b bx; cc;d;x ax;ab bx;a; x a;b;y xab;c;y x;y x:;y ax;;",
       "{a:b;c:d;e:f;g:h;i:j;} x;x;x;x;x;x;y {a:b;c:d;e:f;g:h;i:j} x;x;x;x;x;x;x;",
       "x:a;:ab1;:c;y x:;y x:a1a;y x:a1: x:a;:12;y x:abc x:a;:b;: a: b;c:;d e :f; g:h}",
+      // Passes that fail in the blanks before a value or in the value: at a "}", at the end.
+      "{a: } {a:} {a:  b} {a: b; c:  } x: ;:  } ab;abz;z;;x abz1;a1;x c;bz;cz x:  ;y x: ; : 1a;a;x 12;x 1a1;x",
+      "{a: b; c:   ",
   };
   std::vector<std::string> all(std::begin(patterns), std::end(patterns));
   // The rest takes passes back, down to each level about where the loop goes on in a call of its own.
@@ -1322,6 +1327,7 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       {"(x+x;)+", false, false},   // a repeat that is not settled
       {"(x;)*y", false, false},    // the other form of repeat
       {"((x);)+;", true, false},   // a group inside
+      {"([0-9]*[a-z]+;)+x", true, true},  // the second must take one: the first's look takes it
   };
   for (const auto& c : cases) {
     TREProgram program;
