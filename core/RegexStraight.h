@@ -252,7 +252,11 @@ template <class Cursor>
   int k = 0;
   const unsigned char *from = nullptr, *stop = nullptr;
   bool failed = false;
-  for (; level <= last && count < re::kSectionLimit; ++level, ++count) {
+  // Levels and sections go up together: one bound for both. The steps of a pass but its characters,
+  // on a local (the stores of sections would make the compiler read them from the run again).
+  const int end = std::min(last + 1, level + (re::kSectionLimit - count));
+  const long long perPass = run.Visits + 1 - run.Fixed;
+  for (; level < end; ++level, ++count) {
     const Pos here = static_cast<Pos>(p - c_.Start);
     saved[level] = {here, count, -1};
     s_.GroupSection[count] = true;
@@ -263,7 +267,7 @@ template <class Cursor>
       break;
     }
     // The first node, the pass, the choice again.
-    counted += run.Visits + 1 + (q - p) - run.Fixed;
+    counted += perPass + (q - p);
     if (counted > budget) {
       s_.SectionCount = count + 1;
       if (count + 1 > s_.HighWater) s_.HighWater = count + 1;
