@@ -195,6 +195,10 @@ struct TREProgram {
     // A repeat's: above 0 when the step of one character after it is taken with it (the characters
     // in Rest are all of its, and the zero is not), the nodes that step stood for.
     int ThenVisits;
+    // The sums of Visits and ThenVisits, and of the characters taken by steps of one character, of
+    // the steps before it among those found together: a failed pass counts the steps it went
+    // through by the difference of two of them.
+    int VisitsBefore, FixedBefore;
   };
   struct TStraight {
     int First, Count;  // its steps in StraightSteps

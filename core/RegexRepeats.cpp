@@ -317,6 +317,12 @@ void re::FindStraightRuns(TREProgram& program) {
         heads.push_back(head);
       }
       if (nodesTaken < 2 || end <= 0) continue;
+      for (int visits = 0, fixed = 0; TREProgram::TStraightStep& step : steps) {
+        step.VisitsBefore = visits;
+        step.FixedBefore = fixed;
+        visits += step.Visits + step.ThenVisits;
+        fixed += (step.Kind == TREProgram::TStraightStep::One ? 1 : 0) + (step.ThenVisits ? 1 : 0);
+      }
       if (program.StraightAt[i].empty()) program.StraightAt[i].assign(program.Code.size(), 0);
       const int first = static_cast<int>(program.StraightSteps[i].size());
       program.StraightSteps[i].insert(program.StraightSteps[i].end(), steps.begin(), steps.end());

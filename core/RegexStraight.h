@@ -220,11 +220,8 @@ template <class Cursor>
 [[gnu::noinline]] int TREMatcher<Cursor>::FailPass(const TREProgram::TStraight& run, int k, const unsigned char* start,
                                                   const unsigned char* p, const unsigned char* q) {
   const TREProgram::TStraightStep* const steps = program_.StraightSteps[caseIndex_].data() + run.First;
-  long long counted = steps_ - 1, fixed = 0;
-  for (int i = 0; i < k; ++i) {
-    counted += steps[i].Visits + steps[i].ThenVisits;
-    fixed += (steps[i].Kind == TREProgram::TStraightStep::One ? 1 : 0) + (steps[i].ThenVisits ? 1 : 0);
-  }
+  const long long fixed = steps[k].FixedBefore - steps[0].FixedBefore;
+  long long counted = steps_ - 1 + (steps[k].VisitsBefore - steps[0].VisitsBefore);
   counted += (p - start) - fixed + steps[k].Visits;
   const long long reached = counted;
   if (steps[k].Kind == TREProgram::TStraightStep::Repeat) counted += q - p;
