@@ -635,11 +635,12 @@ private:
   [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run);
   [[gnu::always_inline]] static const unsigned char* RunOver(const uint8_t* takes, const unsigned char* q);
   [[gnu::always_inline]] static const unsigned char* Opaque(const unsigned char* p);
-  [[gnu::always_inline]] const unsigned char* InnerPass(const TREProgram::TStraight& run, const unsigned char* q, int& k,
-                                                       const unsigned char*& from, const unsigned char*& stop);
+  [[gnu::always_inline]] const unsigned char* InnerPass(const TREProgram::TStraight& run, const unsigned char* q,
+                                                       const TREProgram::TPassStep*& failed, const unsigned char*& from,
+                                                       const unsigned char*& stop);
   [[gnu::always_inline]] int TakePass(const TREProgram::TStraight& run);
-  [[gnu::noinline]] int FailPass(const TREProgram::TStraight& run, int k, const unsigned char* start,
-                                 const unsigned char* p, const unsigned char* q);
+  [[gnu::noinline]] int FailPass(const TREProgram::TStraight& run, const TREProgram::TPassStep* failed,
+                                 const unsigned char* start, const unsigned char* from, const unsigned char* q);
   [[gnu::always_inline]] bool TakePasses(const TREProgram::TStraight& run, Saved* saved, int& level, int depth, int passes);
   bool LoopStraight(int node);
   bool MatchStraightFirst(int node);

@@ -223,10 +223,18 @@ struct TREProgram {
   // told when it fails is told by the steps of the run: Step, the index from the run's first of the
   // one that failed, and Back, 1 for the second part of such a repeat (its step began a character
   // before).
+  // A run whose characters the next step's run takes too, and whose look allows exactly the
+  // characters that step's run and look allow, is taken with that step (Fused): the one run stops
+  // where the two would have, and fails where they would have failed. Only a pass that fails tells
+  // the two apart: by the run of FusedTakes from where the step began (FusedStep and FusedBack are
+  // the first's Step and Back).
   struct TPassStep {
     uint8_t Takes[256];
     uint8_t Fits[256];
+    uint8_t FusedTakes[256];
     int Then, Step, Back;
+    bool Fused;
+    int FusedStep, FusedBack;
   };
   std::vector<TPassStep> PassSteps[2];
   std::vector<uint16_t> StraightAt[2];

@@ -74,6 +74,27 @@ void AddPassSteps(const TREProgram::TStraightStep* steps, TREProgram::TStraight&
     one.Then = step.ThenVisits ? 1 : 0;
     added.push_back(one);
   }
+  // A run taken with the next step's (TREProgram::TPassStep::Fused): its characters are the next run's
+  // too and its look allows exactly what the next run and look allow, so the next run from where it
+  // began stops where the two would.
+  for (size_t i = 0; i + 1 < added.size(); ++i) {
+    const TREProgram::TPassStep& first = added[i];
+    const TREProgram::TPassStep& second = added[i + 1];
+    if (first.Then != 0 || first.Fused || second.Back != 0) continue;
+    bool runs = false, fits = true;
+    for (int c = 0; c < 256 && fits; ++c) {
+      runs = runs || first.Takes[c];
+      fits = (!first.Takes[c] || second.Takes[c]) && !first.Fits[c] == !(second.Takes[c] || second.Fits[c]);
+    }
+    if (!runs || !fits) continue;
+    TREProgram::TPassStep both = second;
+    std::memcpy(both.FusedTakes, first.Takes, 256);
+    both.Fused = true;
+    both.FusedStep = first.Step;
+    both.FusedBack = first.Back;
+    added[i] = both;
+    added.erase(added.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
   if (passSteps.size() + added.size() > kMost) {
     run.Inner = 0;
     return;

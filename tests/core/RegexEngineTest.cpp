@@ -1261,6 +1261,9 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       "x(:[a-z]+[0-9]*;)+y",
       "(\\s*[a-z]+:\\s*[^;}]*;)+",
       "\\{(\\s*[a-z-]+\\s*:[^;}]*;)+\\s*\\}",
+      // Two runs taken as one (the first's characters are the second's), failing in either.
+      "([a-c]*[a-z]*;)+x",
+      "x(:\\s*[^;}]*;)+y",
       "([0-9]*[a-z]+;)+x",  // a character the run before takes with its look
   };
   std::string passes;
@@ -1316,9 +1319,9 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
   // Which patterns loop, and which have passes taken without the bookkeeping of each step.
   const struct {
     const char* pattern;
-    bool loops, passes;
+    bool loops, passes, fused = false;
   } cases[] = {
-      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true, true},
       {"x(\\s*[a-z]+;)+y", true, true},
       {"[ab]x(;\\s*[a-z]+)+;", true, true},
       {"(x;)+y", true, false},     // a literal of several characters inside
@@ -1327,6 +1330,7 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       {"(x+x;)+", false, false},   // a repeat that is not settled
       {"(x;)*y", false, false},    // the other form of repeat
       {"((x);)+;", true, false},   // a group inside
+      {"([a-c]*[a-z]*;)+x", true, true, true},
       {"([0-9]*[a-z]+;)+x", true, true},  // the second must take one: the first's look takes it
   };
   for (const auto& c : cases) {
@@ -1338,6 +1342,10 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
     EXPECT_EQ(std::any_of(program.Straights[0].begin(), program.Straights[0].end(),
                           [](const TREProgram::TStraight& run) { return run.Inner > 0; }),
               c.passes)
+        << c.pattern;
+    EXPECT_EQ(std::any_of(program.PassSteps[0].begin(), program.PassSteps[0].end(),
+                          [](const TREProgram::TPassStep& step) { return step.Fused; }),
+              c.fused)
         << c.pattern;
   }
 }
