@@ -117,6 +117,9 @@ struct TREProgram {
   // forward search over a string of known length then looks for them sixteen places at a time.
   // Found by TREComputePairs.
   uint32_t FirstChars[2] = {};
+  // Per comparison: a forward search looks for nothing but FirstChars (no literal, set, masked lead,
+  // pairs, run before a literal nor leading repeat). Found by TREComputePairs.
+  bool ByFirstChars[2] = {};
   // Sorted by node; a node without one may be followed by anything.
   std::vector<TREFollowSet> Follows;
   // Sorted by node; a chain of alternatives without one tries each alternative in turn.

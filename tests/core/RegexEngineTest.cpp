@@ -1350,6 +1350,49 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
   }
 }
 
+// A search that looks for nothing but the one to three characters every match begins with goes
+// through a loop of its own: the same matches and sections as the search's general loop, and the
+// same places and steps counted, so that it reaches its bound at the very same place; over texts
+// that hold those characters at their start, their end and behind a zero.
+TEST(RegexSearch, SearchByFirstCharactersAloneChangesNoMatchNorBound) {
+  const struct {
+    const char* pattern;
+    bool byFirst;  // with case
+  } cases[] = {
+      {"\\{(\\s*[a-z-]+\\s*:[^;}]*;)+\\s*\\}", true},
+      {"\\{[^}]*\\}", true},
+      {"#[0-9a-fA-F]{3,6}", true},
+      {"[ab]x*;", true},
+      {"[xy]+z", false},    // a leading repeat goes on behind its run
+      {"color", false},     // a literal is looked for whole
+      {"[a-z]+:", false},   // too many first characters
+  };
+  const std::string texts[] = {
+      "{a:b;} x{ c : d ;}{} #fff #12345678 #ab ax;bxx; b; {e:f;g:h} {",
+      "{ {a: b; {x:y;} #0a0b0c} ;; a;b;xzyz x;a",
+      std::string("{a:b;}#fff") + '\0' + "{c:d;} #abc ax;",
+  };
+  for (const auto& c : cases) {
+    TREProgram full;
+    int error = 0;
+    TRECompile(c.pattern, TREStyleSheetDialect(), full, error);
+    TREComputePairs(full);
+    EXPECT_EQ(full.ByFirstChars[0], c.byFirst) << c.pattern;
+    TREProgram general = full;
+    general.ByFirstChars[0] = general.ByFirstChars[1] = false;
+    for (const std::string& text : texts) {
+      for (const bool caseSensitive : {true, false}) {
+        const std::string what = std::string(c.pattern) + (caseSensitive ? "" : " (any case)") + " over " + text;
+        EXPECT_EQ(AllSectionsScanned(full, text, caseSensitive, true), AllSectionsScanned(general, text, caseSensitive, true))
+            << what;
+        for (long long steps = 0; steps < 400; ++steps)
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), AnswersUnderBound(general, text, caseSensitive, steps))
+              << what << " in " << steps << " steps";
+      }
+    }
+  }
+}
+
 // A greedy repeat followed by a literal, or by what can begin with one to four characters only
 // ("(color|background)"), gives its run back straight to the places that hold one of them (in
 // either case without case), rather than one place at a time; and a repeat of "[^...]" that stops
