@@ -1350,6 +1350,19 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
   }
 }
 
+namespace {
+
+// The program of pattern with what its first search finds out (its leads, runs and pairs).
+TREProgram CompiledWithLeads(const std::string& pattern) {
+  TREProgram program;
+  int error = 0;
+  TRECompile(pattern, TREStyleSheetDialect(), program, error);
+  TREComputePairs(program);
+  return program;
+}
+
+}  // namespace
+
 // A search that looks for nothing but the one to three characters every match begins with goes
 // through a loop of its own: the same matches and sections as the search's general loop, and the
 // same places and steps counted, so that it reaches its bound at the very same place; over texts
@@ -1373,10 +1386,7 @@ TEST(RegexSearch, SearchByFirstCharactersAloneChangesNoMatchNorBound) {
       std::string("{a:b;}#fff") + '\0' + "{c:d;} #abc ax;",
   };
   for (const auto& c : cases) {
-    TREProgram full;
-    int error = 0;
-    TRECompile(c.pattern, TREStyleSheetDialect(), full, error);
-    TREComputePairs(full);
+    const TREProgram full = CompiledWithLeads(c.pattern);
     EXPECT_EQ(full.ByFirstChars[0], c.byFirst) << c.pattern;
     TREProgram general = full;
     general.ByFirstChars[0] = general.ByFirstChars[1] = false;
