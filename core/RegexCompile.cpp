@@ -583,6 +583,7 @@ void ForgetFound(TREProgram& program) {
   program.LeadSet[0] = program.LeadSet[1] = re::TLiteralSet{};
   program.WholeLiterals.clear();
   program.FirstChars[0] = program.FirstChars[1] = 0;
+  program.ByFirstChars[0] = program.ByFirstChars[1] = false;
   ForgetRuns(program);
 }
 

@@ -352,7 +352,9 @@ void FindRunLiteral(TREProgram& program) {
 
 }  // namespace
 
-void TREComputePairs(TREProgram& program) {
+namespace {
+
+void ComputePairsOf(TREProgram& program) {
   program.LeadNode = program.LeadLength = 0;
   program.LeadRepeat = program.Compiled() ? LeadingRepeat(program) : 0;
   if (program.Compiled()) {
@@ -406,6 +408,18 @@ void TREComputePairs(TREProgram& program) {
   program.PairStartsFolded = startsOf(folded);
   program.Pairs = std::move(pairs);
   program.PairsFolded = std::move(folded);
+}
+
+}  // namespace
+
+void TREComputePairs(TREProgram& program) {
+  ComputePairsOf(program);
+  for (int i = 0; i < 2; ++i)
+    program.ByFirstChars[i] = program.FirstChars[i] != 0 && program.HasFirstSet && program.LeadLength <= 1 &&
+                              program.LeadSet[i].Count == 0 && program.LeadRepeat == 0 &&
+                              (i == 0 ? program.Pairs : program.PairsFolded).empty() &&
+                              program.MaskedLeadLength[i] <= std::max(program.LeadLength, 1) &&
+                              (program.RunLiteralLength == 0 || !(i == 0 ? program.RunLiteralExact : program.RunLiteralFolded));
 }
 
 void TREComputePairTable(TREProgram& program) {

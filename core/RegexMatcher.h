@@ -49,6 +49,9 @@ public:
     budget_ = limits_.BaseSteps;
     aborted_ = false;
     Pos p = c_.Position();
+    if constexpr (requires(Cursor& c, uint32_t chars) { c.SkipToChars(chars); }) {
+      if (forward && ByFirstCharsAlone()) return SearchByFirstChars(p);
+    }
     if (!forward && c_.AtEnd() && p > 0) --p;
     const std::vector<uint64_t>& pairs = caseSensitive_ ? program_.Pairs : program_.PairsFolded;
     const std::vector<uint8_t>& starts = caseSensitive_ ? program_.PairStarts : program_.PairStartsFolded;
@@ -167,6 +170,28 @@ public:
         if (p <= 0) return false;
         --p;
       }
+    }
+  }
+
+  // Whether a forward search looks for nothing but the one to three characters every match begins
+  // with (TREProgram::ByFirstChars, while those stand as found).
+  bool ByFirstCharsAlone() const {
+    return program_.ByFirstChars[caseIndex_] && program_.FirstChars[caseIndex_] != 0 && program_.HasFirstSet;
+  }
+  // Search's loop for such a search from p, with nothing else to look at: to the next of those
+  // characters, an attempt there, and on from the place after it. The same places, attempts and bound.
+  bool SearchByFirstChars(Pos p) {
+    const uint32_t chars = program_.FirstChars[caseIndex_];
+    for (;; ++p) {
+      c_.SetPosition(p);
+      c_.SkipToChars(chars);
+      const Pos at = c_.Position();
+      // The places passed, and the one tried.
+      budget_ += limits_.StepsPerStart * (static_cast<long long>(at - p) + 1);
+      p = at;
+      if (c_.AtEnd()) return false;  // no match begins at the end: every match takes a character
+      if (Attempt(p, false)) return true;
+      if (aborted_) return false;
     }
   }
 
@@ -635,11 +660,12 @@ private:
   [[gnu::always_inline]] int TakeStraight(const TREProgram::TStraight& run);
   [[gnu::always_inline]] static const unsigned char* RunOver(const uint8_t* takes, const unsigned char* q);
   [[gnu::always_inline]] static const unsigned char* Opaque(const unsigned char* p);
-  [[gnu::always_inline]] const unsigned char* InnerPass(const TREProgram::TStraight& run, const unsigned char* q, int& k,
-                                                       const unsigned char*& from, const unsigned char*& stop);
+  [[gnu::always_inline]] const unsigned char* InnerPass(const TREProgram::TStraight& run, const unsigned char* q,
+                                                       const TREProgram::TPassStep*& failed, const unsigned char*& from,
+                                                       const unsigned char*& stop);
   [[gnu::always_inline]] int TakePass(const TREProgram::TStraight& run);
-  [[gnu::noinline]] int FailPass(const TREProgram::TStraight& run, int k, const unsigned char* start,
-                                 const unsigned char* p, const unsigned char* q);
+  [[gnu::noinline]] int FailPass(const TREProgram::TStraight& run, const TREProgram::TPassStep* failed,
+                                 const unsigned char* start, const unsigned char* from, const unsigned char* q);
   [[gnu::always_inline]] bool TakePasses(const TREProgram::TStraight& run, Saved* saved, int& level, int depth, int passes);
   bool LoopStraight(int node);
   bool MatchStraightFirst(int node);

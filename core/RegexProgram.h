@@ -117,6 +117,9 @@ struct TREProgram {
   // forward search over a string of known length then looks for them sixteen places at a time.
   // Found by TREComputePairs.
   uint32_t FirstChars[2] = {};
+  // Per comparison: a forward search looks for nothing but FirstChars (no literal, set, masked lead,
+  // pairs, run before a literal nor leading repeat). Found by TREComputePairs.
+  bool ByFirstChars[2] = {};
   // Sorted by node; a node without one may be followed by anything.
   std::vector<TREFollowSet> Follows;
   // Sorted by node; a chain of alternatives without one tries each alternative in turn.
@@ -195,6 +198,10 @@ struct TREProgram {
     // A repeat's: above 0 when the step of one character after it is taken with it (the characters
     // in Rest are all of its, and the zero is not), the nodes that step stood for.
     int ThenVisits;
+    // The sums of Visits and ThenVisits, and of the characters taken by steps of one character, of
+    // the steps before it among those found together: a failed pass counts the steps it went
+    // through by the difference of two of them.
+    int VisitsBefore, FixedBefore;
   };
   struct TStraight {
     int First, Count;  // its steps in StraightSteps
@@ -219,10 +226,18 @@ struct TREProgram {
   // told when it fails is told by the steps of the run: Step, the index from the run's first of the
   // one that failed, and Back, 1 for the second part of such a repeat (its step began a character
   // before).
+  // A run whose characters the next step's run takes too, and whose look allows exactly the
+  // characters that step's run and look allow, is taken with that step (Fused): the one run stops
+  // where the two would have, and fails where they would have failed. Only a pass that fails tells
+  // the two apart: by the run of FusedTakes from where the step began (FusedStep and FusedBack are
+  // the first's Step and Back).
   struct TPassStep {
     uint8_t Takes[256];
     uint8_t Fits[256];
+    uint8_t FusedTakes[256];
     int Then, Step, Back;
+    bool Fused;
+    int FusedStep, FusedBack;
   };
   std::vector<TPassStep> PassSteps[2];
   std::vector<uint16_t> StraightAt[2];

@@ -58,10 +58,14 @@ void AddPassSteps(const TREProgram::TStraightStep* steps, TREProgram::TStraight&
     TREProgram::TPassStep one{};
     one.Step = k;
     if (step.Kind == Step::One || step.Least > 0) {
-      // One character that the step takes (the first of a repeat's run).
+      // One character that the step takes (the first of a repeat's run). Where the look of the step
+      // before it allows only characters this one takes, that step takes it: this one cannot fail.
       std::memcpy(one.Fits, step.Takes, 256);
       one.Then = 1;
-      added.push_back(one);
+      bool implied = !added.empty() && added.back().Then == 0;
+      for (int c = 0; c < 256 && implied; ++c) implied = !added.back().Fits[c] || one.Fits[c];
+      if (implied) added.back().Then = 1;
+      else added.push_back(one);
       if (step.Kind == Step::One) continue;
       one.Back = 1;
     }
@@ -69,6 +73,27 @@ void AddPassSteps(const TREProgram::TStraightStep* steps, TREProgram::TStraight&
     std::memcpy(one.Fits, step.Rest, 256);
     one.Then = step.ThenVisits ? 1 : 0;
     added.push_back(one);
+  }
+  // A run taken with the next step's (TREProgram::TPassStep::Fused): its characters are the next run's
+  // too and its look allows exactly what the next run and look allow, so the next run from where it
+  // began stops where the two would.
+  for (size_t i = 0; i + 1 < added.size(); ++i) {
+    const TREProgram::TPassStep& first = added[i];
+    const TREProgram::TPassStep& second = added[i + 1];
+    if (first.Then != 0 || first.Fused || second.Back != 0) continue;
+    bool runs = false, fits = true;
+    for (int c = 0; c < 256 && fits; ++c) {
+      runs = runs || first.Takes[c];
+      fits = (!first.Takes[c] || second.Takes[c]) && !first.Fits[c] == !(second.Takes[c] || second.Fits[c]);
+    }
+    if (!runs || !fits) continue;
+    TREProgram::TPassStep both = second;
+    std::memcpy(both.FusedTakes, first.Takes, 256);
+    both.Fused = true;
+    both.FusedStep = first.Step;
+    both.FusedBack = first.Back;
+    added[i] = both;
+    added.erase(added.begin() + static_cast<std::ptrdiff_t>(i) + 1);
   }
   if (passSteps.size() + added.size() > kMost) {
     run.Inner = 0;
@@ -313,6 +338,12 @@ void re::FindStraightRuns(TREProgram& program) {
         heads.push_back(head);
       }
       if (nodesTaken < 2 || end <= 0) continue;
+      for (int visits = 0, fixed = 0; TREProgram::TStraightStep& step : steps) {
+        step.VisitsBefore = visits;
+        step.FixedBefore = fixed;
+        visits += step.Visits + step.ThenVisits;
+        fixed += (step.Kind == TREProgram::TStraightStep::One ? 1 : 0) + (step.ThenVisits ? 1 : 0);
+      }
       if (program.StraightAt[i].empty()) program.StraightAt[i].assign(program.Code.size(), 0);
       const int first = static_cast<int>(program.StraightSteps[i].size());
       program.StraightSteps[i].insert(program.StraightSteps[i].end(), steps.begin(), steps.end());

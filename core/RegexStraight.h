@@ -149,10 +149,11 @@ template <class Cursor>
 }
 
 // The inner steps of a pass of the run from q (TREProgram::TPassStep): the place after them, or null
-// where one failed: the step's index from the run's first, the place it began and where it stopped.
+// where one failed: that step, the place it began and where it stopped.
 template <class Cursor>
 [[gnu::always_inline]] inline const unsigned char* TREMatcher<Cursor>::InnerPass(const TREProgram::TStraight& run,
-                                                                                const unsigned char* q, int& k,
+                                                                                const unsigned char* q,
+                                                                                const TREProgram::TPassStep*& failed,
                                                                                 const unsigned char*& from,
                                                                                 const unsigned char*& stop) {
   const TREProgram::TPassStep* step = program_.PassSteps[caseIndex_].data() + run.PassFirst;
@@ -162,8 +163,8 @@ template <class Cursor>
     // The next step's place is told by the step, not by what was read: the one that reads goes on
     // while the look is made.
     if (!step->Fits[*r]) {
-      k = step->Step;
-      from = q - step->Back;
+      failed = step;
+      from = q;
       stop = r;
       return nullptr;
     }
@@ -201,10 +202,10 @@ template <class Cursor>
   s_.Sections[at] = static_cast<Pos>(p - c_.Start);
   s_.SectionCount = at + 1;
   if (at + 1 > s_.HighWater) s_.HighWater = at + 1;
-  int k = 0;
+  const TREProgram::TPassStep* failed = nullptr;
   const unsigned char *from = nullptr, *stop = nullptr;
-  p = InnerPass(run, p, k, from, stop);
-  if (!p) return FailPass(run, k, start, from, stop);
+  p = InnerPass(run, p, failed, from, stop);
+  if (!p) return FailPass(run, failed, start, from, stop);
   // The end of the group: the section stays, no group is left open.
   c_.P = p;
   steps_ += run.Visits - 1 + (p - start) - run.Fixed;  // the caller counted the first node
@@ -214,17 +215,27 @@ template <class Cursor>
   }
   return run.End;
 }
-// Where TakePass failed, at its k-th step, which began at p and stopped at q: the steps counted
-// and the bound looked at as TakeStraight would have.
+// Where TakePass failed, at the inner step failed, which began at from and stopped at q: the steps
+// counted and the bound looked at as TakeStraight would have.
 template <class Cursor>
-[[gnu::noinline]] int TREMatcher<Cursor>::FailPass(const TREProgram::TStraight& run, int k, const unsigned char* start,
-                                                  const unsigned char* p, const unsigned char* q) {
-  const TREProgram::TStraightStep* const steps = program_.StraightSteps[caseIndex_].data() + run.First;
-  long long counted = steps_ - 1, fixed = 0;
-  for (int i = 0; i < k; ++i) {
-    counted += steps[i].Visits + steps[i].ThenVisits;
-    fixed += (steps[i].Kind == TREProgram::TStraightStep::One ? 1 : 0) + (steps[i].ThenVisits ? 1 : 0);
+[[gnu::noinline]] int TREMatcher<Cursor>::FailPass(const TREProgram::TStraight& run, const TREProgram::TPassStep* failed,
+                                                  const unsigned char* start, const unsigned char* from,
+                                                  const unsigned char* q) {
+  // The step of the run that failed (its index from the run's first), and where it began.
+  int k = failed->Step;
+  const unsigned char* p = from - failed->Back;
+  if (failed->Fused) {
+    // Where the first of the two runs taken as one stops tells which of them failed.
+    if (const unsigned char* const t = RunOver(failed->FusedTakes, from); t != q) {
+      p = t;
+    } else {
+      k = failed->FusedStep;
+      p = from - failed->FusedBack;
+    }
   }
+  const TREProgram::TStraightStep* const steps = program_.StraightSteps[caseIndex_].data() + run.First;
+  const long long fixed = steps[k].FixedBefore - steps[0].FixedBefore;
+  long long counted = steps_ - 1 + (steps[k].VisitsBefore - steps[0].VisitsBefore);
   counted += (p - start) - fixed + steps[k].Visits;
   const long long reached = counted;
   if (steps[k].Kind == TREProgram::TStraightStep::Repeat) counted += q - p;
@@ -249,21 +260,25 @@ template <class Cursor>
   int count = s_.SectionCount;
   long long counted = steps_;
   const long long budget = budget_;
-  int k = 0;
+  const TREProgram::TPassStep* failedStep = nullptr;
   const unsigned char *from = nullptr, *stop = nullptr;
   bool failed = false;
-  for (; level <= last && count < re::kSectionLimit; ++level, ++count) {
+  // Levels and sections go up together: one bound for both. The steps of a pass but its characters,
+  // on a local (the stores of sections would make the compiler read them from the run again).
+  const int end = std::min(last + 1, level + (re::kSectionLimit - count));
+  const long long perPass = run.Visits + 1 - run.Fixed;
+  for (; level < end; ++level, ++count) {
     const Pos here = static_cast<Pos>(p - c_.Start);
     saved[level] = {here, count, -1};
     s_.GroupSection[count] = true;
     s_.Sections[count] = here;
-    const unsigned char* const q = InnerPass(run, p, k, from, stop);
+    const unsigned char* const q = InnerPass(run, p, failedStep, from, stop);
     if (!q) {
       failed = true;
       break;
     }
     // The first node, the pass, the choice again.
-    counted += run.Visits + 1 + (q - p) - run.Fixed;
+    counted += perPass + (q - p);
     if (counted > budget) {
       s_.SectionCount = count + 1;
       if (count + 1 > s_.HighWater) s_.HighWater = count + 1;
@@ -281,7 +296,7 @@ template <class Cursor>
     s_.SectionCount = count + 1;
     if (count + 1 > s_.HighWater) s_.HighWater = count + 1;
     ++steps_;
-    FailPass(run, k, p, from, stop);
+    FailPass(run, failedStep, p, from, stop);
     return true;
   }
   if (count > s_.HighWater) s_.HighWater = count;

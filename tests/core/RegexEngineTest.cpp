@@ -1260,6 +1260,11 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       // character after the run, and on the character taken with the run.
       "x(:[a-z]+[0-9]*;)+y",
       "(\\s*[a-z]+:\\s*[^;}]*;)+",
+      "\\{(\\s*[a-z-]+\\s*:[^;}]*;)+\\s*\\}",
+      // Two runs taken as one (the first's characters are the second's), failing in either.
+      "([a-c]*[a-z]*;)+x",
+      "x(:\\s*[^;}]*;)+y",
+      "([0-9]*[a-z]+;)+x",  // a character the run before takes with its look
   };
   std::string passes;
   for (int i = 0; i < 150; ++i) passes += "x;";
@@ -1270,6 +1275,9 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       "{a:b;} { ab : c d ; e:f;g } {x:;y:1} ax;b bx; cc;d;x ax;ab bx;a; x a;b;y xab;c;y x;y x:;y ax;;",
       "{a:b;c:d;e:f;g:h;i:j;} x;x;x;x;x;x;y {a:b;c:d;e:f;g:h;i:j} x;x;x;x;x;x;x;",
       "x:a;:ab1;:c;y x:;y x:a1a;y x:a1: x:a;:12;y x:abc x:a;:b;: a: b;c:;d e :f; g:h}",
+      // Passes that fail in the blanks before a value or in the value: at a "}", at the end.
+      "{a: } {a:} {a:  b} {a: b; c:  } x: ;:  } ab;abz;z;;x abz1;a1;x c;bz;cz x:  ;y x: ; : 1a;a;x 12;x 1a1;x",
+      "{a: b; c:   ",
   };
   std::vector<std::string> all(std::begin(patterns), std::end(patterns));
   // The rest takes passes back, down to each level about where the loop goes on in a call of its own.
@@ -1311,9 +1319,9 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
   // Which patterns loop, and which have passes taken without the bookkeeping of each step.
   const struct {
     const char* pattern;
-    bool loops, passes;
+    bool loops, passes, fused = false;
   } cases[] = {
-      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true},
+      {"\\{(\\s*[a-z-]+\\s*:\\s*[^;}]*;)+\\s*\\}", true, true, true},
       {"x(\\s*[a-z]+;)+y", true, true},
       {"[ab]x(;\\s*[a-z]+)+;", true, true},
       {"(x;)+y", true, false},     // a literal of several characters inside
@@ -1322,6 +1330,8 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
       {"(x+x;)+", false, false},   // a repeat that is not settled
       {"(x;)*y", false, false},    // the other form of repeat
       {"((x);)+;", true, false},   // a group inside
+      {"([a-c]*[a-z]*;)+x", true, true, true},
+      {"([0-9]*[a-z]+;)+x", true, true},  // the second must take one: the first's look takes it
   };
   for (const auto& c : cases) {
     TREProgram program;
@@ -1333,6 +1343,63 @@ TEST(RegexSearch, StraightLoopsChangeNoMatchNorSectionNorBound) {
                           [](const TREProgram::TStraight& run) { return run.Inner > 0; }),
               c.passes)
         << c.pattern;
+    EXPECT_EQ(std::any_of(program.PassSteps[0].begin(), program.PassSteps[0].end(),
+                          [](const TREProgram::TPassStep& step) { return step.Fused; }),
+              c.fused)
+        << c.pattern;
+  }
+}
+
+namespace {
+
+// The program of pattern with what its first search finds out (its leads, runs and pairs).
+TREProgram CompiledWithLeads(const std::string& pattern) {
+  TREProgram program;
+  int error = 0;
+  TRECompile(pattern, TREStyleSheetDialect(), program, error);
+  TREComputePairs(program);
+  return program;
+}
+
+}  // namespace
+
+// A search that looks for nothing but the one to three characters every match begins with goes
+// through a loop of its own: the same matches and sections as the search's general loop, and the
+// same places and steps counted, so that it reaches its bound at the very same place; over texts
+// that hold those characters at their start, their end and behind a zero.
+TEST(RegexSearch, SearchByFirstCharactersAloneChangesNoMatchNorBound) {
+  const struct {
+    const char* pattern;
+    bool byFirst;  // with case
+  } cases[] = {
+      {"\\{(\\s*[a-z-]+\\s*:[^;}]*;)+\\s*\\}", true},
+      {"\\{[^}]*\\}", true},
+      {"#[0-9a-fA-F]{3,6}", true},
+      {"[ab]x*;", true},
+      {"[xy]+z", false},    // a leading repeat goes on behind its run
+      {"color", false},     // a literal is looked for whole
+      {"[a-z]+:", false},   // too many first characters
+  };
+  const std::string texts[] = {
+      "{a:b;} x{ c : d ;}{} #fff #12345678 #ab ax;bxx; b; {e:f;g:h} {",
+      "{ {a: b; {x:y;} #0a0b0c} ;; a;b;xzyz x;a",
+      std::string("{a:b;}#fff") + '\0' + "{c:d;} #abc ax;",
+  };
+  for (const auto& c : cases) {
+    const TREProgram full = CompiledWithLeads(c.pattern);
+    EXPECT_EQ(full.ByFirstChars[0], c.byFirst) << c.pattern;
+    TREProgram general = full;
+    general.ByFirstChars[0] = general.ByFirstChars[1] = false;
+    for (const std::string& text : texts) {
+      for (const bool caseSensitive : {true, false}) {
+        const std::string what = std::string(c.pattern) + (caseSensitive ? "" : " (any case)") + " over " + text;
+        EXPECT_EQ(AllSectionsScanned(full, text, caseSensitive, true), AllSectionsScanned(general, text, caseSensitive, true))
+            << what;
+        for (long long steps = 0; steps < 400; ++steps)
+          EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), AnswersUnderBound(general, text, caseSensitive, steps))
+              << what << " in " << steps << " steps";
+      }
+    }
   }
 }
 
