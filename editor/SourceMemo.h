@@ -319,12 +319,12 @@ public:
   // added, the thumb where it was) may wait for a pause in the typing: setting a bar redraws it,
   // which can cost more than the key itself, and a key after key would redraw it for every one. A
   // bar whose position or page changes gets its range with it at once, but for a typed character
-  // that scrolled the view (buTyped): its text is shown first, and the bars follow a moment after
-  // (kBarFollowMs), not after the pause.
+  // or a caret key that scrolled the view (buTyped): its text is shown first, and the bars follow a
+  // moment after (kBarFollowMs), not after the pause.
   enum class TBarUpdate : uint8_t { buNow, buRangeMayWait, buTyped };
   void UpdateScrollBars(TBarUpdate how = TBarUpdate::buNow);
   // A range waits to be set (the pause ends it, and so does the user reaching for a bar), or a
-  // typed key's bar position waits for its moment.
+  // key's bar position waits for its moment.
   bool ScrollRangeWaiting() const { return barWaits_[0] || barWaits_[1]; }
   // How long the typing must rest before a waiting range is set.
   static constexpr unsigned kScrollRangePauseMs = 250;
@@ -682,6 +682,8 @@ private:
   void MoveCaret(int32_t to, bool forward, bool extend);
   void SetVirtualColumn(int32_t column, bool extend);
   void VerticalMove(int command, bool extend);
+  // The caret moves and the line scrolls (0-11, 46, 47): commands that change no text.
+  static bool MovesCaretOnly(int command) { return (command >= 0 && command <= 11) || command == 46 || command == 47; }
   void DeleteChar(bool before);
   void CMMouseEnterLeave(TMessage& m);
   void CMCtl3DChanged(TMessage& m);
@@ -817,10 +819,11 @@ private:
   // The bars' ranges that wait for the pause, and its timer on the window.
   bool barWaits_[2] = {false, false};
   static constexpr UINT_PTR kScrollRangeTimer = 0x5C01;
-  // The bars wait for the moment after a typed key that scrolled the view (its timer is set).
+  // The bars wait for the moment after a typed or caret key that scrolled the view (its timer is set).
   bool barsFollowing_ = false;
   static constexpr UINT_PTR kBarFollowTimer = 0x5C02;
-  // A typed character is being put into the text.
+  // A key is being handled whose scroll lets the bars follow (kBarFollowMs): a typed character
+  // being put into the text, or a caret key.
   bool typing_ = false;
   void WMTimer(TMessage& m);
   void WMNCLButtonDown(TMessage& m);

@@ -595,7 +595,11 @@ void TCustomSourceMemo::KeyDown(WORD& key, TShiftState shift) {
   // The bound key's character is not typed: it is taken out of the queue (where the translation put
   // it before this key down was handled), or swallowed when it comes before the key's release.
   keyHandled_ = !(HandleAllocated() && SwallowPendingChar(Handle()));
-  if (command >= 0) ExecuteCommand(command, extendSelection_);
+  if (command < 0) return;
+  // A caret key that scrolls the view shows its text first and moves the bars a moment later, as a
+  // typed character does.
+  const TValueRestorer<bool> typing(typing_, typing_ || MovesCaretOnly(command));
+  ExecuteCommand(command, extendSelection_);
 }
 
 void TCustomSourceMemo::KeyUp(WORD& key, TShiftState shift) {

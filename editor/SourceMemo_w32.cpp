@@ -317,8 +317,9 @@ bool TCustomSourceMemo::SetBarInfo(int bar, SCROLLINFO& info, TBarUpdate how) {
     // The thumb stays where it is: the new range shows after the pause, in one redraw for all the keys.
     if (last.Pos == info.nPos) return true;
     // Drawing a bar costs Wine about 10 ms, more than the rest of a key: after a typed key that
-    // scrolled the view (sideways every few keys at the window's edge, or down) the thumb moves a
-    // moment later, once the key's text is shown; the key's own paint does not draw it either.
+    // scrolled the view (sideways every few keys at the window's edge, or down), or a caret key that
+    // did (a Down from a long line onto a short one goes sideways too), the thumb moves a moment
+    // later, once the key's text is shown; the key's own paint does not draw it either.
     if (how == TBarUpdate::buTyped && !barsFollowing_)
       barsFollowing_ = SetTimer(Handle(), kBarFollowTimer, kBarFollowMs, nullptr) != 0;
     if (barsFollowing_) return true;
@@ -609,7 +610,7 @@ void TCustomSourceMemo::ScrollTo(int32_t left, int32_t top, bool autoScroll, boo
     model_.ScrollTo(left, top);
     if (redraw) {
       Change();
-      UpdateScrollBars();
+      UpdateScrollBars(typing_ ? TBarUpdate::buTyped : TBarUpdate::buNow);
       Invalidate();
     }
     if (!autoScroll || !HandleAllocated() || !Focused() || !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) return;

@@ -614,24 +614,26 @@ TEST_F(MemoPaint, ABarsRangeAloneFollowsTheTypingAfterThePause) {
 // what the screen shows of it is at every step what a full redraw of it shows, and what it holds is
 // the view's place.
 TEST_F(MemoPaint, TheScrollBarShownIsTheBarHeldWhereverTheViewMoves) {
+  // Every third line reaches far past the right edge: a Down from its end onto a short line goes
+  // back sideways as it goes down, and onto the next long one out again.
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + (i % 3 == 0 ? std::string(150, 'x') : "") + "\r\n";
   Load(text);
   HWND w = memo->Handle();
-  // The bar's pixels as the window shows them now.
-  auto barPixels = [&] {
+  // A bar's pixels as the window shows them now.
+  auto barPixels = [&](int bar) {
     SCROLLBARINFO info{};
     info.cbSize = sizeof info;
-    EXPECT_TRUE(GetScrollBarInfo(w, OBJID_VSCROLL, &info));
+    EXPECT_TRUE(GetScrollBarInfo(w, bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info));
     RECT window{};
     GetWindowRect(w, &window);
-    const RECT& bar = info.rcScrollBar;
-    const int width = bar.right - bar.left, height = bar.bottom - bar.top;
+    const RECT& r = info.rcScrollBar;
+    const int width = r.right - r.left, height = r.bottom - r.top;
     HDC dc = GetWindowDC(w);
     HDC mem = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
     HGDIOBJ old = SelectObject(mem, bitmap);
-    BitBlt(mem, 0, 0, width, height, dc, bar.left - window.left, bar.top - window.top, SRCCOPY);
+    BitBlt(mem, 0, 0, width, height, dc, r.left - window.left, r.top - window.top, SRCCOPY);
     std::vector<COLORREF> pixels;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(mem, x, y));
@@ -650,21 +652,45 @@ TEST_F(MemoPaint, TheScrollBarShownIsTheBarHeldWhereverTheViewMoves) {
       {"a line at a time from the bar", [&] { for (int i = 0; i < 25; ++i) SendMessageA(w, WM_VSCROLL, SB_LINEDOWN, 0); }},
       {"far down", [&] { memo->Perform(SM_TOPLINE, smfSet, 2500); }},
       {"Up", [&] { for (int i = 0; i < 30; ++i) gui::PressKey(*memo, VK_UP); }},
+      {"to a long line's end", [&] {
+         memo->SetSelection(memo->Store().LineStart(2700), memo->Store().LineStart(2700));
+         gui::PressKey(*memo, VK_END);
+       }},
+      {"Down and sideways, key after key", [&] {
+         int diagonal = 0;
+         for (int i = 0; i < 40; ++i) {
+           const int32_t top = memo->TopLine(), left = memo->LeftColumn();
+           SendMessageA(w, WM_KEYDOWN, VK_DOWN, 1);
+           SendMessageA(w, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001u));
+           UpdateWindow(w);
+           diagonal += memo->TopLine() != top && memo->LeftColumn() != left;
+         }
+         EXPECT_GT(diagonal, 10);
+       }},
+      {"Up and sideways", [&] { for (int i = 0; i < 5; ++i) gui::PressKey(*memo, VK_UP); }},
       {"back to the top", [&] { memo->Perform(SM_TOPLINE, smfSet, 0); }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.move();
     gui::PumpUntilIdle();
-    SCROLLINFO si{};
-    si.cbSize = sizeof si;
-    si.fMask = SIF_ALL;
-    GetScrollInfo(w, SB_VERT, &si);
-    EXPECT_EQ(si.nPos, memo->TopLine());
-    const std::vector<COLORREF> shown = barPixels();
-    RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_TRUE(shown == barPixels());
+    // A key's bars may follow it a moment later.
+    ASSERT_TRUE(gui::PumpUntil([&] { return !memo->ScrollRangeWaiting(); }, 5000));
+    for (const int bar : {SB_VERT, SB_HORZ}) {
+      SCOPED_TRACE(bar == SB_VERT ? "vertical" : "horizontal");
+      SCROLLINFO si{};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_ALL;
+      GetScrollInfo(w, bar, &si);
+      // Sideways the view may go a few columns past where the bar's thumb can go.
+      const int reach = si.nMax - static_cast<int>(si.nPage) + 1;
+      EXPECT_EQ(si.nPos, bar == SB_VERT ? memo->TopLine() : std::min(memo->LeftColumn(), reach));
+      const std::vector<COLORREF> shown = barPixels(bar);
+      RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+      EXPECT_TRUE(shown == barPixels(bar));
+    }
   }
+  EXPECT_GT(memo->Store().LineOf(memo->CaretOffset()), 2700) << "the keys went down";
 }
 
 // A bar that must move, or that the user reaches for, has its true range at once.
@@ -707,10 +733,10 @@ TEST_F(MemoPaint, AScrollWithTheTypingOrFromTheBarTakesTheNewRangeAtOnce) {
   EXPECT_FALSE(memo->ScrollRangeWaiting());
 }
 
-// A typed key that scrolls the view shows its text at once, with the bar as it was: drawing the bar
-// costs more than the rest of the key. The bar moves a moment later, to the view's place; the rows
-// painted meanwhile do not draw it.
-TEST_F(MemoPaint, ABarFollowsATypedKeysScrollAMomentAfterItsText) {
+// A typed key or a caret key that scrolls the view shows its text at once, with the bar as it was:
+// drawing the bar costs more than the rest of the key. The bar moves a moment later, to the view's
+// place; the rows painted meanwhile do not draw it.
+TEST_F(MemoPaint, ABarFollowsAKeysScrollAMomentAfterItsText) {
   Options(0, smoWordWrap);
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "line\r\n";
@@ -718,10 +744,14 @@ TEST_F(MemoPaint, ABarFollowsATypedKeysScrollAMomentAfterItsText) {
     const char* what;
     std::string text;
     int bar;
-    char key;
+    char key;  // a typed character, or none for the caret key
+    WORD caretKey;
   } cases[] = {
-      {"sideways, at the right edge", std::string(400, 'x'), SB_HORZ, 'y'},
-      {"down, at the bottom row", lines, SB_VERT, '\r'},
+      {"typed sideways, at the right edge", std::string(400, 'x'), SB_HORZ, 'y', 0},
+      {"typed down, at the bottom row", lines, SB_VERT, '\r', 0},
+      {"Right at the right edge", std::string(400, 'x'), SB_HORZ, 0, VK_RIGHT},
+      {"Down at the bottom row", lines, SB_VERT, 0, VK_DOWN},
+      {"Page Down", lines, SB_VERT, 0, VK_NEXT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -748,7 +778,12 @@ TEST_F(MemoPaint, ABarFollowsATypedKeysScrollAMomentAfterItsText) {
     ASSERT_EQ(view(), 0);
     ASSERT_EQ(bar().nPos, 0);
     // The key with its paint: the text has moved, the bar not yet.
-    SendMessageA(w, WM_CHAR, static_cast<unsigned char>(c.key), 1);
+    if (c.key) {
+      SendMessageA(w, WM_CHAR, static_cast<unsigned char>(c.key), 1);
+    } else {
+      SendMessageA(w, WM_KEYDOWN, c.caretKey, 1);
+      SendMessageA(w, WM_KEYUP, c.caretKey, static_cast<LPARAM>(0xC0000001u));
+    }
     UpdateWindow(w);
     const int32_t moved = view();
     ASSERT_GT(moved, 0);
