@@ -54,6 +54,27 @@ protected:
     return n;
   }
   TColor Window() const { return static_cast<TColor>(ColorToRGB(memo->Settings().GetStyle(0).Background)); }
+  // The number of pixels that differ between what is on the screen (after a scroll) and a full
+  // repaint; the screen kept under the name when any do.
+  int DiffersFromAFullRepaint(const std::string& name) {
+    HWND wnd = memo->Handle();
+    auto screen = [&](TBitmap& bitmap) {
+      HideCaret(wnd);
+      gui::CaptureToBitmap(*memo, bitmap);
+      ShowCaret(wnd);
+    };
+    gui::PumpUntilIdle();
+    TBitmap scrolled, full;
+    screen(scrolled);
+    memo->Repaint();
+    gui::PumpUntilIdle();
+    screen(full);
+    int n = 0;
+    for (int y = 0; y < memo->ClientHeight(); ++y)
+      for (int x = 0; x < memo->ClientWidth(); ++x) n += gui::PixelOf(scrolled, x, y) != gui::PixelOf(full, x, y);
+    if (n) gui::CaptureToFile(*memo, "memo-scroll-" + name);
+    return n;
+  }
 
   std::unique_ptr<TForm> form;
   TCustomSourceMemo* memo = nullptr;
@@ -1135,25 +1156,6 @@ TEST_F(MemoPaint, AScrolledViewLooksExactlyLikeAFullRepaint) {
   Load(text);
   ASSERT_TRUE(memo->FixedPitch());
   HWND wnd = memo->Handle();
-  auto screen = [&](TBitmap& bitmap) {
-    HideCaret(wnd);
-    gui::CaptureToBitmap(*memo, bitmap);
-    ShowCaret(wnd);
-  };
-  // The number of pixels that differ between what the scroll left and a full repaint.
-  auto differences = [&](const std::string& name) {
-    gui::PumpUntilIdle();
-    TBitmap scrolled, full;
-    screen(scrolled);
-    memo->Repaint();
-    gui::PumpUntilIdle();
-    screen(full);
-    int n = 0;
-    for (int y = 0; y < memo->ClientHeight(); ++y)
-      for (int x = 0; x < memo->ClientWidth(); ++x) n += gui::PixelOf(scrolled, x, y) != gui::PixelOf(full, x, y);
-    if (n) gui::CaptureToFile(*memo, "memo-scroll-" + name);
-    return n;
-  };
   const int32_t line3 = memo->Store().LineStart(3), line4 = memo->Store().LineStart(4);
   struct Case {
     const char* name;
@@ -1205,7 +1207,7 @@ TEST_F(MemoPaint, AScrolledViewLooksExactlyLikeAFullRepaint) {
         memo->SetSelection(from, memo->Store().LineStart(memo->Model().TopLine() + 4) + 12);
       }
       EXPECT_TRUE(memo->Model().TopLine() != top || memo->LeftColumn() != left) << "the view did not scroll";
-      EXPECT_EQ(differences(c.name), 0);
+      EXPECT_EQ(DiffersFromAFullRepaint(c.name), 0);
     }
   }
 }
@@ -1274,19 +1276,7 @@ TEST_F(MemoPaint, TheLineEndMarkIsDrawnWhereverTheLineEndIsInView) {
     SendMessageA(wnd, WM_HSCROLL, sc.how, 0);
     gui::PumpUntilIdle();
     ASSERT_EQ(memo->LeftColumn(), sc.to);
-    TBitmap scrolled, full;
-    HideCaret(wnd);
-    gui::CaptureToBitmap(*memo, scrolled);
-    ShowCaret(wnd);
-    memo->Repaint();
-    gui::PumpUntilIdle();
-    HideCaret(wnd);
-    gui::CaptureToBitmap(*memo, full);
-    ShowCaret(wnd);
-    int differences = 0;
-    for (int y = 0; y < memo->ClientHeight(); ++y)
-      for (int x = 0; x < memo->ClientWidth(); ++x) differences += gui::PixelOf(scrolled, x, y) != gui::PixelOf(full, x, y);
-    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(DiffersFromAFullRepaint(std::string("line-end-") + sc.name), 0);
   }
 }
 
