@@ -301,12 +301,20 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
     } else if (scroll > 0) {
       TRowCells cells(model_.Layout(), node, nodeStart);
       F = L;
+      bool found = false;
       while (cells.Next()) {
         const TRowCell& cell = cells.Cell();
         if (cell.X + cell.Width <= scroll) continue;
         F = row.TextToDisplay(cell.From);
         ps.X = ps.Left + cell.X - scroll;
+        found = true;
         break;
+      }
+      // Every cell left of the view: the line's end (not folded away) may still stand in its first cell.
+      const int endX = ps.Left + cells.Cell().X - scroll;
+      if (!found && endsWithBreak && !(row.Hidden() && row.Hidden()[E - 1]) && endX > ps.Left - ps.CharWidth) {
+        F = E - 1;
+        ps.X = endX;
       }
     }
     if (ps.X < ps.Left) {
@@ -323,6 +331,7 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
       }
     }
   }
+  const int startX = ps.X;
   int32_t s = row.SelStart(), e = row.SelEnd();
   bool shown = !model_.SelectionEmpty() && (Focused() || !HideSelection || SearchDialogOpen()) && !ps.Printing;
   bool inRow = shown && s >= 0 && e >= 0 && s < E && !(s == e && e < L);
@@ -380,7 +389,9 @@ void TCustomSourceMemo::PaintRow(TPaintState& ps, TLineNode* node, int32_t nodeS
   }
   // End-of-line and wrap marks.
   if ((settings_->Options & smoSpecialChars) && !ps.EndsInRegion) {
-    int x = ps.EolX >= 0 ? ps.EolX : (F == 0 ? ps.Left : -1);
+    // With no text drawn the mark goes where the row's drawing starts: at its column 0, or at the
+    // line's end when the view is scrolled so far that the end is all of the row left in view.
+    int x = ps.EolX >= 0 ? ps.EolX : (F == 0 || F == E - 1 ? startX : -1);
     if (x >= 0 && x < ps.RightLimit) {
       if (node->EndsLine()) {
         RECT r{x, y, x + ps.CharWidth, y + ps.LineHeight};

@@ -78,13 +78,15 @@ void TCustomSourceMemo::PrintSelection() {
     Invalidate();
   });
   HDC dc = printer->Canvas().Handle();
-  TSavedDC saved(dc);
 
   // Fonts made for the printer's resolution, one per style as the rows need them.
   const std::string face = settings_->FontName.empty() ? Font().Name() : settings_->FontName;
   const int size = settings_->FontSize > 0 ? settings_->FontSize : Font().Size();
   TGdiObject<HFONT> base(CreateFontFor(face, size, settings_->CharSet, dc, settings_->GetStyle(0).FontStyle));
   std::array<TGdiObject<HFONT>, 256> fonts;
+  // Taken after the fonts are made, so given back before they go: the device's own font is selected
+  // again first, and no font of ours is deleted while the device still holds it.
+  TSavedDC saved(dc);
   SelectObject(dc, base.Get());
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "classlib/SysUtils.h"
 
@@ -93,15 +94,14 @@ std::string DecodeEntities(std::string text) {
           continue;
         }
       } else {
-        for (const NamedEntity& e : kEntities) {
-          if (name == e.name) {
-            AppendPageChar(out, e.cp);
-            i = semi + 1;
-            name.clear();
-            break;
-          }
+        // An empty name ("&;") is no entity: it stays as written.
+        const auto known = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                        [&](const NamedEntity& e) { return name == e.name; });
+        if (known != std::end(kEntities)) {
+          AppendPageChar(out, known->cp);
+          i = semi + 1;
+          continue;
         }
-        if (name.empty()) continue;
       }
     }
     out += text[i++];

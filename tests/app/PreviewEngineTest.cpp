@@ -67,6 +67,7 @@ TEST(PreviewHtml, ReadsTolerantlyAsTheBrowsersDo) {
       {"<wibble x=1>odd</wibble>", "body(wibble x=1(\"odd\"))"},
       {"a<br>b</br>c", "body(\"a\" br \"b\" br \"c\")"},
       {"&lt;b&gt; &amp;amp; &#65;&#x42; &nbsp;&unknown; &", "body(\"<b> &amp; AB \xA0&unknown; &\")"},
+      {"&; a&;b &#; &#x; <i title='&;'>", "body(\"&; a&;b &#; &#x; \" i title=&;)"},  // no name: no entity
       {"<a href='x.htm?a=1&amp;b=2' title=\"say &quot;hi&quot;\">l</a>",
        "body(a href=x.htm?a=1&b=2 title=say \"hi\"(\"l\"))"},
       {"<script>document.write('<p>')</script>safe", "body(\"safe\")"},

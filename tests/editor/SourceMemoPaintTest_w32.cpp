@@ -54,6 +54,27 @@ protected:
     return n;
   }
   TColor Window() const { return static_cast<TColor>(ColorToRGB(memo->Settings().GetStyle(0).Background)); }
+  // The number of pixels that differ between what is on the screen (after a scroll) and a full
+  // repaint; the screen kept under the name when any do.
+  int DiffersFromAFullRepaint(const std::string& name) {
+    HWND wnd = memo->Handle();
+    auto screen = [&](TBitmap& bitmap) {
+      HideCaret(wnd);
+      gui::CaptureToBitmap(*memo, bitmap);
+      ShowCaret(wnd);
+    };
+    gui::PumpUntilIdle();
+    TBitmap scrolled, full;
+    screen(scrolled);
+    memo->Repaint();
+    gui::PumpUntilIdle();
+    screen(full);
+    int n = 0;
+    for (int y = 0; y < memo->ClientHeight(); ++y)
+      for (int x = 0; x < memo->ClientWidth(); ++x) n += gui::PixelOf(scrolled, x, y) != gui::PixelOf(full, x, y);
+    if (n) gui::CaptureToFile(*memo, "memo-scroll-" + name);
+    return n;
+  }
 
   std::unique_ptr<TForm> form;
   TCustomSourceMemo* memo = nullptr;
@@ -1170,25 +1191,6 @@ TEST_F(MemoPaint, AScrolledViewLooksExactlyLikeAFullRepaint) {
   Load(text);
   ASSERT_TRUE(memo->FixedPitch());
   HWND wnd = memo->Handle();
-  auto screen = [&](TBitmap& bitmap) {
-    HideCaret(wnd);
-    gui::CaptureToBitmap(*memo, bitmap);
-    ShowCaret(wnd);
-  };
-  // The number of pixels that differ between what the scroll left and a full repaint.
-  auto differences = [&](const std::string& name) {
-    gui::PumpUntilIdle();
-    TBitmap scrolled, full;
-    screen(scrolled);
-    memo->Repaint();
-    gui::PumpUntilIdle();
-    screen(full);
-    int n = 0;
-    for (int y = 0; y < memo->ClientHeight(); ++y)
-      for (int x = 0; x < memo->ClientWidth(); ++x) n += gui::PixelOf(scrolled, x, y) != gui::PixelOf(full, x, y);
-    if (n) gui::CaptureToFile(*memo, "memo-scroll-" + name);
-    return n;
-  };
   const int32_t line3 = memo->Store().LineStart(3), line4 = memo->Store().LineStart(4);
   struct Case {
     const char* name;
@@ -1240,8 +1242,76 @@ TEST_F(MemoPaint, AScrolledViewLooksExactlyLikeAFullRepaint) {
         memo->SetSelection(from, memo->Store().LineStart(memo->Model().TopLine() + 4) + 12);
       }
       EXPECT_TRUE(memo->Model().TopLine() != top || memo->LeftColumn() != left) << "the view did not scroll";
-      EXPECT_EQ(differences(c.name), 0);
+      EXPECT_EQ(DiffersFromAFullRepaint(c.name), 0);
     }
+  }
+}
+
+// The line-end mark stands wherever the line's end is in view, also when the view is scrolled so
+// far that the end is the first visible column and none of the line's text is left to draw, and a
+// scroll that moves the pixels leaves exactly what a full repaint draws.
+TEST_F(MemoPaint, TheLineEndMarkIsDrawnWhereverTheLineEndIsInView) {
+  Options(smoSpecialChars | smoShowGutter, smoWordWrap);
+  // Lines ending three, four, two and eight columns in; the last has no line break. The fourth has
+  // a fold: its row is cut into cells by their widths, not by columns.
+  Load("abc\r\nabcd\r\nab\r\nab{cd}ef\r\nabcdefghij");
+  ASSERT_TRUE(memo->FixedPitch());
+  ASSERT_TRUE(CollapseRegion(memo->Document(), memo->Store().LineStart(3) + 2, memo->Store().LineStart(3) + 6, 0));
+  const int32_t last = memo->Store().LineStart(4);
+  memo->SetSelection(last + 9, last + 9);  // the caret on the last line, out of the cells looked at
+  const TColor ground = Window();
+  // The folded line's cells reach a whole number of columns: its end can be the view's left edge.
+  const int foldedEnd = memo->PointFromOffset(memo->Store().LineStart(3) + 8).X - memo->TextLeft();
+  ASSERT_EQ(foldedEnd % memo->CharWidth(), 0);
+  struct Case {
+    int32_t left;   // the first visible column
+    int markAt[4];  // each line's mark in visible columns (-1: not in view)
+  } cases[] = {
+      {0, {3, 4, 2, foldedEnd / memo->CharWidth()}},
+      {3, {0, 1, -1, foldedEnd / memo->CharWidth() - 3}},
+      {4, {-1, 0, -1, foldedEnd / memo->CharWidth() - 4}},
+      {foldedEnd / memo->CharWidth(), {-1, -1, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("first visible column " + std::to_string(c.left));
+    memo->Perform(SM_LEFTCOLUMN, smfSet, c.left);
+    Capture();
+    ASSERT_EQ(memo->LeftColumn(), c.left);
+    for (int line = 0; line < 4; ++line) {
+      SCOPED_TRACE("line " + std::to_string(line));
+      const int at = c.markAt[line];
+      if (at >= 0) {
+        EXPECT_GT(Ink(at, line, ground), 0) << "the mark";
+        EXPECT_EQ(Ink(at + 1, line, ground), 0);
+      } else {
+        for (int column = 0; column < 6; ++column) EXPECT_EQ(Ink(column, line, ground), 0) << column;
+      }
+    }
+  }
+  gui::CaptureToFile(*form, "memo-line-end-at-left-edge");
+
+  // Scrolled by moving the pixels (a thumb drag, a step of the bar): the marks that move to the
+  // left edge stay, as a full repaint draws them there.
+  struct Scroll {
+    const char* name;
+    int32_t from;
+    WPARAM how;
+    int32_t to;
+  } scrolls[] = {
+      {"thumb", 0, MAKEWPARAM(SB_THUMBTRACK, 3), 3},
+      {"line right", 2, MAKEWPARAM(SB_LINERIGHT, 0), 3},
+      {"line right to the fold's end", foldedEnd / memo->CharWidth() - 1, MAKEWPARAM(SB_LINERIGHT, 0),
+       foldedEnd / memo->CharWidth()},
+  };
+  HWND wnd = memo->Handle();
+  for (const Scroll& sc : scrolls) {
+    SCOPED_TRACE(sc.name);
+    memo->Perform(SM_LEFTCOLUMN, smfSet, sc.from);
+    Capture();
+    SendMessageA(wnd, WM_HSCROLL, sc.how, 0);
+    gui::PumpUntilIdle();
+    ASSERT_EQ(memo->LeftColumn(), sc.to);
+    EXPECT_EQ(DiffersFromAFullRepaint(std::string("line-end-") + sc.name), 0);
   }
 }
 
