@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory_resource>
 #include <string_view>
 
 #include "classlib/SysUtils.h"
@@ -1889,7 +1890,10 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
   // conditions of this sheet's @media blocks are numbered by their queries and the blocks around.
   const size_t firstRule = rules_.size(), firstMedia = media_.size();
   constexpr size_t kKeptTried = 8;
-  std::unordered_map<std::string, std::vector<size_t>> keptOfKey;
+  // The tables below gain an entry for most rules and lose none before the sheet is read: their
+  // entries come from one arena let go at the end, not one by one from the heap.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_map<std::pmr::string, std::pmr::vector<size_t>, TCustomNameHash, std::equal_to<>> keptOfKey(&arena);
   std::unordered_map<std::string, int> conditionsOf;
   // Whether a declaration reads, tried on a probe style. A sheet repeats the same declarations many
   // times; each is tried once for as long as what it is read against is the same: its name and
@@ -1899,15 +1903,16 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
     bool Reads = false;
     float FontSize = 0;
   };
-  std::unordered_map<std::string, TProbed> probed;
+  std::pmr::unordered_map<std::pmr::string, TProbed, TCustomNameHash, std::equal_to<>> probed(&arena);
   std::string probeKey;
   auto Probe = [&](TComputedStyle& probe, const TComputedStyle& probeParent, const std::string& name, const std::string& value) {
     const TUnitBasis& basis = UnitBasis();
     probeKey.assign(name).append(1, '\0').append(value).append(1, '\0');
     for (float f : {probe.Font.Size, basis.RootFontSize, basis.ViewWidth, basis.ViewHeight})
       probeKey.append(reinterpret_cast<const char*>(&f), sizeof f);
-    auto [it, added] = probed.try_emplace(probeKey);
-    if (added) {
+    auto it = probed.find(std::string_view(probeKey));
+    if (it == probed.end()) {
+      it = probed.try_emplace(std::pmr::string(probeKey, &arena)).first;
       it->second.Reads = ApplyDeclaration(probe, probeParent, name, value);
       it->second.FontSize = probe.Font.Size;
     } else {
@@ -2003,9 +2008,9 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
         // rules repeats a few of one selector in turn; trying them all would take the square of a
         // sheet's rules of one selector).
         ShadowKey(rule, conditionsOfBlock(media), shadowKey);
-        auto found = keptOfKey.find(shadowKey);
-        if (found == keptOfKey.end()) found = keptOfKey.emplace(shadowKey, std::vector<size_t>()).first;
-        std::vector<size_t>& kept = found->second;
+        auto found = keptOfKey.find(std::string_view(shadowKey));
+        if (found == keptOfKey.end()) found = keptOfKey.try_emplace(std::pmr::string(shadowKey, &arena)).first;
+        std::pmr::vector<size_t>& kept = found->second;
         for (size_t k = kept.size(); k-- > 0;) {
           TStyleRule& earlier = rules_[kept[k]];
           if (!Shadows(rule, earlier)) continue;
