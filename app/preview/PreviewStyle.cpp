@@ -1715,7 +1715,7 @@ bool TStyleSheetSet::MayMatch(const std::vector<TSelectorPart>& parts) const {
   // that never matches, leaves the rule without a match.
   for (const TSelectorPart& p : parts) {
     if (p.Never) return false;
-    if (!p.Type.empty() && p.Type != "*" && !limit_->Tags.count(p.Type)) return false;
+    if (!p.Type.empty() && !SameChars(p.Type, "*") && !limit_->Tags.count(p.Type)) return false;
     if (!p.Id.empty() && !limit_->Ids.count(p.Id)) return false;
     for (const std::string& c : p.Classes)
       if (!limit_->Classes.count(c)) return false;
@@ -1958,7 +1958,7 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
     read.Important.reserve(count);
     std::vector<TStyleRule::TCustomDeclaration> customRead;
     for (TkqCssDeclarationRec& d : declarations.Declarations()) {
-      std::string value = std::move(d.Value);
+      std::string& value = d.Value;  // settled where it is, then moved once into the rule
       bool important = StripImportant(value);
       // Trimmed where it is: most values have nothing to trim.
       size_t end = value.size();
@@ -1967,11 +1967,12 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
       size_t begin = 0;
       while (begin < value.size() && IsStyleSpace(value[begin])) ++begin;
       value.erase(0, begin);
-      if (std::string written = Trim(d.Name); IsCustomName(written)) {
-        customRead.push_back({std::move(written), std::make_shared<const std::string>(std::move(value)), important});
+      const std::string_view written = TrimView(d.Name);
+      if (IsCustomName(written)) {
+        customRead.push_back({std::string(written), std::make_shared<const std::string>(std::move(value)), important});
         continue;
       }
-      std::string name = LowerCase(Trim(d.Name));
+      std::string name = LowerCase(written);
       // A declaration the engine cannot read is dropped here, as CSS drops it: then the last
       // declaration of a property is the one that counts. One with var() is judged per element,
       // once its references are replaced.
