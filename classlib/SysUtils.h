@@ -28,6 +28,8 @@ std::string AnsiLowerCase(std::string_view s);
 
 // Trimming drops blanks and control characters (everything up to and including the blank).
 std::string Trim(std::string_view s);
+// The same, as a view of s: nothing copied.
+std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 

@@ -210,8 +210,10 @@ bool TkqCssRule::ReadDeclarationList(const std::string& work) {
     }
     if ((c == ';' && inValue && !quote && !parens) || last) {
       const size_t end = last && c != ';' ? i + 1 : i;
-      if (inName) FDeclarations.push_back({Trim(all.substr(start, end - start)), {}, {}});
-      else FDeclarations.push_back({Trim(all.substr(start, colon - start)), Trim(all.substr(colon + 1, end - colon - 1)), {}});
+      // Made in place: each text copied once from the list, not moved on again.
+      TkqCssDeclarationRec& d = FDeclarations.emplace_back();
+      d.Name.assign(TrimView(all.substr(start, (inName ? end : colon) - start)));
+      if (!inName) d.Value.assign(TrimView(all.substr(colon + 1, end - colon - 1)));
       start = i + 1;
       inName = true;
       inValue = false;

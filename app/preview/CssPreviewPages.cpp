@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/inspector/SelectorTreeModel.h"
+#include "app/preview/SameChars.h"
 #include "classlib/StringList.h"
 #include "classlib/SysUtils.h"
 #include "core/Selectors.h"
@@ -25,7 +26,9 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && preview::SameChars(s.substr(0, prefix.size()), prefix);
+}
 
 // A name that may stand as a tag: letters, digits, "-" and "_", beginning with a letter.
 bool IsTagName(const std::string& name) {
@@ -137,7 +140,7 @@ bool SampleTags(const std::string& element, const std::string& cls, const TPrevi
   openTags.clear();
   closeTags.clear();
   const std::string up = Upper(element);
-  if (element.empty() || up == "BODY" || up == "HTML") return false;
+  if (element.empty() || preview::SameChars(up, "BODY") || preview::SameChars(up, "HTML")) return false;
   if (element[0] == '#') {
     openTags = "<div id=\"" + HtmlEscape(element.substr(1)) + "\">";
     closeTags = "</div>";
@@ -145,7 +148,7 @@ bool SampleTags(const std::string& element, const std::string& cls, const TPrevi
   }
   // A name that is no tag name (markup in a broken or hostile sheet) gets a neutral sample.
   const std::string tag = IsTagName(element) ? element : std::string("span");
-  auto anchorHead = [&](const std::string& u) { return u == "A" || StartsWith(u, "A ") || StartsWith(u, "A.") || StartsWith(u, "A:"); };
+  auto anchorHead = [&](const std::string& u) { return preview::SameChars(u, "A") || StartsWith(u, "A ") || StartsWith(u, "A.") || StartsWith(u, "A:"); };
   if (anchorHead(up)) {
     openTags = "<a href=\"" + HtmlEscape(info.AnchorURL) + "\" target=\"_blank\">";
     closeTags = "</a>";

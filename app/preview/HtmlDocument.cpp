@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/preview/SameChars.h"
 #include "classlib/SysUtils.h"
 
 namespace preview {
@@ -15,7 +16,7 @@ bool HtmlDocumentIsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || 
 
 bool OneOf(std::string_view tag, std::initializer_list<std::string_view> tags) {
   for (std::string_view t : tags)
-    if (tag == t) return true;
+    if (SameChars(tag, t)) return true;
   return false;
 }
 
@@ -116,7 +117,7 @@ THtmlNode::THtmlNode(TNodeKind kind, std::string tagOrText, std::vector<std::pai
 
 const std::string* THtmlNode::FindAttribute(std::string_view name) const {
   for (const auto& a : attributes_)
-    if (a.first == name) return &a.second;
+    if (SameChars(a.first, name)) return &a.second;
   return nullptr;
 }
 
@@ -262,7 +263,7 @@ private:
       return after;
     }
     // Raw text: the contents of style, script, title and textarea are not markup.
-    if (name == "style" || name == "script" || name == "title" || name == "textarea" || name == "xmp") {
+    if (OneOf(name, {"style", "script", "title", "textarea", "xmp"})) {
       std::string endTag = "</" + name;
       size_t end = after;
       for (;;) {
@@ -312,16 +313,16 @@ private:
   bool IsOpen(std::string_view tag, std::initializer_list<std::string_view> stopAt = {}) const {
     for (size_t k = stack_.size(); k-- > 1;) {
       const std::string_view open = stack_[k]->Tag();
-      if (open == tag) return true;
+      if (SameChars(open, tag)) return true;
       for (std::string_view s : stopAt)
-        if (open == s) return false;
+        if (SameChars(open, s)) return false;
     }
     return false;
   }
 
   void CloseUpTo(std::string_view tag) {
     for (size_t k = stack_.size(); k-- > 1;) {
-      if (stack_[k]->Tag() == tag) {
+      if (SameChars(stack_[k]->Tag(), tag)) {
         stack_.resize(k);
         return;
       }
@@ -375,7 +376,7 @@ private:
     if (InHead()) stack_.assign({&root_, html_, body_});
   }
 
-  void EndTag(const std::string& name) {
+  void EndTag(std::string_view name) {
     if (name == "head") {
       if (InHead()) stack_.assign({&root_, html_});
       return;
@@ -401,7 +402,7 @@ private:
       if (std::all_of(text.begin(), text.end(), HtmlDocumentIsSpace)) return;
       InBody();
     }
-    const std::string& tag = Current()->Tag();
+    const std::string_view tag = Current()->Tag();  // most differ in length, which a view checks first
     if ((tag == "table" || tag == "tr" || tag == "ul" || tag == "ol" || tag == "select") &&
         std::all_of(text.begin(), text.end(), HtmlDocumentIsSpace))
       return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <memory_resource>
 #include <sstream>
 #include <unordered_map>
 
@@ -211,12 +212,15 @@ private:
 
   const TStyleSheetSet& styles_;
   TTextMeasurer& measurer_;
-  std::unordered_map<std::string, int> widths_;
+  // What is known of words and elements only grows while a page is laid out: its tables take their
+  // entries from one arena let go with the engine, not one by one from the heap.
+  std::pmr::monotonic_buffer_resource arena_;
+  std::pmr::unordered_map<std::pmr::string, int, TCustomNameHash, std::equal_to<>> widths_{&arena_};
   std::unordered_map<const TPreviewFont*, std::string> fontKeys_;
   std::string widthKey_;
-  mutable std::unordered_map<const THtmlNode*, bool> blockInside_;
-  std::unordered_map<const THtmlNode*, std::pair<int, int>> intrinsic_;
-  std::unordered_map<const THtmlNode*, int> itemsUpTo_;
+  mutable std::pmr::unordered_map<const THtmlNode*, bool> blockInside_{&arena_};
+  std::pmr::unordered_map<const THtmlNode*, std::pair<int, int>> intrinsic_{&arena_};
+  std::pmr::unordered_map<const THtmlNode*, int> itemsUpTo_{&arena_};
   // The content width of the block whose inline content is being collected (what an inline block
   // may take), and whether the content is only measured (no inline block laid out).
   int available_ = 0;
@@ -233,10 +237,10 @@ int TLayoutEngine::Width(const TPreviewFont& f, const std::string& t) {
                .first;
   std::string& key = widthKey_;
   key.assign(font->second).append(t);
-  auto it = widths_.find(key);
+  auto it = widths_.find(std::string_view(key));
   if (it != widths_.end()) return it->second;
   int w = measurer_.TextWidth(f, t);
-  widths_.emplace(key, w);
+  widths_.emplace(std::pmr::string(key, &arena_), w);
   return w;
 }
 

@@ -1,6 +1,7 @@
 #include "app/preview/PreviewStyle.h"
 
 #include "app/preview/MediaQueries.h"
+#include "app/preview/SameChars.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory_resource>
 #include <string_view>
 
 #include "classlib/SysUtils.h"
@@ -482,21 +484,21 @@ double ReadNumber(const char* text, char** end) {
 // handled by the caller).
 bool UnitToPx(double v, std::string_view unit, float fontSize, double& px) {
   const TUnitBasis& b = gUnitBasis;
-  if (unit == "px") px = v;
-  else if (unit == "pt") px = v * 96 / 72;
-  else if (unit == "pc") px = v * 16;
-  else if (unit == "in") px = v * 96;
-  else if (unit == "cm") px = v * 96 / 2.54;
-  else if (unit == "mm") px = v * 96 / 25.4;
-  else if (unit == "q") px = v * 96 / 101.6;
-  else if (unit == "em") px = v * fontSize;
-  else if (unit == "rem") px = v * b.RootFontSize;
+  if (SameChars(unit, "px")) px = v;
+  else if (SameChars(unit, "pt")) px = v * 96 / 72;
+  else if (SameChars(unit, "pc")) px = v * 16;
+  else if (SameChars(unit, "in")) px = v * 96;
+  else if (SameChars(unit, "cm")) px = v * 96 / 2.54;
+  else if (SameChars(unit, "mm")) px = v * 96 / 25.4;
+  else if (SameChars(unit, "q")) px = v * 96 / 101.6;
+  else if (SameChars(unit, "em")) px = v * fontSize;
+  else if (SameChars(unit, "rem")) px = v * b.RootFontSize;
   // The x-height and the width of a "0" taken as half the font size, as most fonts come near.
-  else if (unit == "ex" || unit == "ch") px = v * fontSize / 2;
-  else if (unit == "vw") px = v * b.ViewWidth / 100;
-  else if (unit == "vh") px = v * b.ViewHeight / 100;
-  else if (unit == "vmin") px = v * std::min(b.ViewWidth, b.ViewHeight) / 100;
-  else if (unit == "vmax") px = v * std::max(b.ViewWidth, b.ViewHeight) / 100;
+  else if (SameChars(unit, "ex") || SameChars(unit, "ch")) px = v * fontSize / 2;
+  else if (SameChars(unit, "vw")) px = v * b.ViewWidth / 100;
+  else if (SameChars(unit, "vh")) px = v * b.ViewHeight / 100;
+  else if (SameChars(unit, "vmin")) px = v * std::min(b.ViewWidth, b.ViewHeight) / 100;
+  else if (SameChars(unit, "vmax")) px = v * std::max(b.ViewWidth, b.ViewHeight) / 100;
   else return false;
   return true;
 }
@@ -654,7 +656,7 @@ bool ParseLength(const std::string& textIn, float fontSize, TLength& length, boo
   std::string trimmed, lowered;
   const std::string& text = Lowered(Trimmed(textIn, trimmed), lowered);
   if (text.empty()) return false;
-  if (text == "auto") {
+  if (SameChars(text, "auto")) {
     length = TLength::Auto();
     return true;
   }
@@ -801,9 +803,9 @@ bool ParseColor(const std::string& textIn, TStyleColor& color) {
   const std::string& text = Lowered(Trimmed(textIn, trimmed), lowered);
   if (text.empty()) return false;
   TStyleColor c;
-  if (text == "transparent") {
+  if (SameChars(text, "transparent")) {
     c.Alpha = 0;
-  } else if (text == "currentcolor") {
+  } else if (SameChars(text, "currentcolor")) {
     c.Current = true;
   } else if (text[0] == '#') {
     const std::string hex = text.substr(1);
@@ -818,19 +820,19 @@ bool ParseColor(const std::string& textIn, TStyleColor& color) {
     c.Color = MakeRgb(v[0], v[1], v[2]);
     c.Alpha = static_cast<std::uint8_t>(v[3]);
   } else if (size_t open = text.find('('); open != std::string::npos) {
-    const std::string fn = text.substr(0, open);
+    const std::string_view fn = std::string_view(text).substr(0, open);
     if (text.back() != ')') return false;
     std::vector<std::string> args;
     bool hasAlpha;
     if (!ColorArguments(std::string_view(text).substr(open + 1, text.size() - open - 2), args, hasAlpha)) return false;
     if (hasAlpha && !AlphaComponent(args[3], c.Alpha)) return false;
-    if (fn == "rgb" || fn == "rgba") {
+    if (SameChars(fn, "rgb") || SameChars(fn, "rgba")) {
       double v[3];
       for (int i = 0; i < 3; ++i)
         if (!ColorComponent(args[i], 255, v[i])) return false;
       c.Color = MakeRgb(static_cast<int>(std::lround(v[0])), static_cast<int>(std::lround(v[1])),
                         static_cast<int>(std::lround(v[2])));
-    } else if (fn == "hsl" || fn == "hsla") {
+    } else if (SameChars(fn, "hsl") || SameChars(fn, "hsla")) {
       double h, s, l;
       // Saturation and lightness are percentages (a plain number counts as one).
       auto fraction = [](const std::string& t, double& out) {
@@ -889,7 +891,7 @@ void ResolveColors(TComputedStyle& s, const TComputedStyle& parent) {
 
 bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const std::string& name,
                       const std::string& valueIn) {
-  // Compared as a view: most names differ in length, which a view checks first.
+  // The name and value are compared with SameChars: lengths first, then characters, without a call.
   const std::string_view n = name;
   std::string trimmed, lowered;
   const std::string& value = Trimmed(valueIn, trimmed);
@@ -904,31 +906,31 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
   // The font and its family are read as written (family names keep their letter case); the other
   // values in lower case.
   if (!isInherit()) {
-    if (n == "font-family") return ParseFontFamily(value, style.Font);
-    if (n == "font") return ParseFontShorthand(value, style, parent);
+    if (SameChars(n, "font-family")) return ParseFontFamily(value, style.Font);
+    if (SameChars(n, "font")) return ParseFontShorthand(value, style, parent);
   }
   const std::string& v = Lowered(value, lowered);
-  const std::string_view vw = v;  // compared as a view, like the name
-  if (vw == "inherit") {
-    if (n == "color") style.Color = parent.Color, style.ColorAlpha = 255;
-    else if (n == "background-color" || n == "background")
+  const std::string_view vw = v;
+  if (SameChars(vw, "inherit")) {
+    if (SameChars(n, "color")) style.Color = parent.Color, style.ColorAlpha = 255;
+    else if (SameChars(n, "background-color") || SameChars(n, "background"))
       style.Background = parent.Background, style.BackgroundAlpha = 255, style.BackgroundIsColor = false;
-    else if (n == "font-family") style.Font.Families = parent.Font.Families, style.Font.Family = parent.Font.Family;
-    else if (n == "font-size") style.Font.Size = parent.Font.Size;
-    else if (n == "font-weight") style.Font.Weight = parent.Font.Weight;
-    else if (n == "font-style") style.Font.Italic = parent.Font.Italic;
-    else if (n == "font") style.Font = parent.Font;
-    else if (n == "text-align") style.TextAlign = parent.TextAlign;
-    else if (n == "display") style.Display = parent.Display;
-    else if (n == "width") style.Width = parent.Width;
-    else if (n == "height") style.Height = parent.Height;
-    else if (n == "white-space") style.WhiteSpace = parent.WhiteSpace;
-    else if (n == "list-style-type") style.ListStyle = parent.ListStyle;
-    else if (n == "line-height") style.LineHeight = parent.LineHeight, style.LineHeightScale = parent.LineHeightScale;
+    else if (SameChars(n, "font-family")) style.Font.Families = parent.Font.Families, style.Font.Family = parent.Font.Family;
+    else if (SameChars(n, "font-size")) style.Font.Size = parent.Font.Size;
+    else if (SameChars(n, "font-weight")) style.Font.Weight = parent.Font.Weight;
+    else if (SameChars(n, "font-style")) style.Font.Italic = parent.Font.Italic;
+    else if (SameChars(n, "font")) style.Font = parent.Font;
+    else if (SameChars(n, "text-align")) style.TextAlign = parent.TextAlign;
+    else if (SameChars(n, "display")) style.Display = parent.Display;
+    else if (SameChars(n, "width")) style.Width = parent.Width;
+    else if (SameChars(n, "height")) style.Height = parent.Height;
+    else if (SameChars(n, "white-space")) style.WhiteSpace = parent.WhiteSpace;
+    else if (SameChars(n, "list-style-type")) style.ListStyle = parent.ListStyle;
+    else if (SameChars(n, "line-height")) style.LineHeight = parent.LineHeight, style.LineHeightScale = parent.LineHeightScale;
     else return false;
     return true;
   }
-  if (n == "display") {
+  if (SameChars(n, "display")) {
     static const std::pair<const char*, TDisplay> kinds[] = {
         {"none", TDisplay::dNone},           {"inline", TDisplay::dInline},
         {"block", TDisplay::dBlock},         {"list-item", TDisplay::dListItem},
@@ -938,13 +940,13 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
         {"compact", TDisplay::dBlock},       {"table-row-group", TDisplay::dBlock},
         {"table-header-group", TDisplay::dBlock}, {"table-footer-group", TDisplay::dBlock}};
     for (const auto& k : kinds)
-      if (vw == k.first) {
+      if (SameChars(vw, k.first)) {
         style.Display = k.second;
         return true;
       }
     return false;
   }
-  if (n == "color") {
+  if (SameChars(n, "color")) {
     TStyleColor c;
     if (!ParseColor(v, c)) return false;
     style.Color = c.Current ? parent.Color : c.Color;
@@ -956,13 +958,13 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     style.BackgroundAlpha = c.Current ? 255 : c.Alpha;
     style.BackgroundIsColor = c.Current;
   };
-  if (n == "background-color") {
+  if (SameChars(n, "background-color")) {
     TStyleColor c;
     if (!ParseColor(v, c)) return false;
     setBackground(c);
     return true;
   }
-  if (n == "background") {
+  if (SameChars(n, "background")) {
     // Only the colour of the shorthand is drawn; images and positions are left out.
     TStyleColor color;
     color.Alpha = 0;
@@ -973,26 +975,26 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     setBackground(color);
     return !v.empty();
   }
-  if (n == "font-family") return ParseFontFamily(value, style.Font);
-  if (n == "font-size") return ParseFontSize(v, parent.Font.Size, style.Font.Size);
-  if (n == "font-weight") return ParseFontWeight(v, parent.Font.Weight, style.Font.Weight);
-  if (n == "font-style") {
-    if (vw == "italic" || vw == "oblique") style.Font.Italic = true;
-    else if (vw == "normal") style.Font.Italic = false;
+  if (SameChars(n, "font-family")) return ParseFontFamily(value, style.Font);
+  if (SameChars(n, "font-size")) return ParseFontSize(v, parent.Font.Size, style.Font.Size);
+  if (SameChars(n, "font-weight")) return ParseFontWeight(v, parent.Font.Weight, style.Font.Weight);
+  if (SameChars(n, "font-style")) {
+    if (SameChars(vw, "italic") || SameChars(vw, "oblique")) style.Font.Italic = true;
+    else if (SameChars(vw, "normal")) style.Font.Italic = false;
     else return false;
     return true;
   }
-  if (n == "font-variant") return vw == "normal" || vw == "small-caps";
-  if (n == "font") return ParseFontShorthand(value, style, parent);
-  if (n == "text-align") {
-    if (vw == "left") style.TextAlign = TTextAlign::taLeft;
-    else if (vw == "right") style.TextAlign = TTextAlign::taRight;
-    else if (vw == "center") style.TextAlign = TTextAlign::taCenter;
-    else if (vw == "justify") style.TextAlign = TTextAlign::taJustify;
+  if (SameChars(n, "font-variant")) return SameChars(vw, "normal") || SameChars(vw, "small-caps");
+  if (SameChars(n, "font")) return ParseFontShorthand(value, style, parent);
+  if (SameChars(n, "text-align")) {
+    if (SameChars(vw, "left")) style.TextAlign = TTextAlign::taLeft;
+    else if (SameChars(vw, "right")) style.TextAlign = TTextAlign::taRight;
+    else if (SameChars(vw, "center")) style.TextAlign = TTextAlign::taCenter;
+    else if (SameChars(vw, "justify")) style.TextAlign = TTextAlign::taJustify;
     else return false;
     return true;
   }
-  if (n == "text-decoration") {
+  if (SameChars(n, "text-decoration")) {
     unsigned d = 0;
     for (const std::string& t : Tokens(v)) {
       if (t == "underline") d |= tdUnderline;
@@ -1004,18 +1006,18 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     style.Decoration = parent.Decoration | d;
     return true;
   }
-  if (n == "text-transform") {
-    if (vw == "none") style.Transform = TTextTransform::ttNone;
-    else if (vw == "uppercase") style.Transform = TTextTransform::ttUppercase;
-    else if (vw == "lowercase") style.Transform = TTextTransform::ttLowercase;
-    else if (vw == "capitalize") style.Transform = TTextTransform::ttCapitalize;
+  if (SameChars(n, "text-transform")) {
+    if (SameChars(vw, "none")) style.Transform = TTextTransform::ttNone;
+    else if (SameChars(vw, "uppercase")) style.Transform = TTextTransform::ttUppercase;
+    else if (SameChars(vw, "lowercase")) style.Transform = TTextTransform::ttLowercase;
+    else if (SameChars(vw, "capitalize")) style.Transform = TTextTransform::ttCapitalize;
     else return false;
     return true;
   }
-  if (n == "line-height") return ParseLineHeight(v, style);
-  if (n == "letter-spacing" || n == "word-spacing") {
-    float& target = n == "letter-spacing" ? style.LetterSpacing : style.WordSpacing;
-    if (vw == "normal") {
+  if (SameChars(n, "line-height")) return ParseLineHeight(v, style);
+  if (SameChars(n, "letter-spacing") || SameChars(n, "word-spacing")) {
+    float& target = SameChars(n, "letter-spacing") ? style.LetterSpacing : style.WordSpacing;
+    if (SameChars(vw, "normal")) {
       target = 0;
       return true;
     }
@@ -1024,8 +1026,8 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     target = len.Value;
     return true;
   }
-  if (n == "margin" || n == "padding") {
-    const bool margin = n == "margin";
+  if (SameChars(n, "margin") || SameChars(n, "padding")) {
+    const bool margin = SameChars(n, "margin");
     return FourSides(v, margin ? style.Margin : style.Padding, [&](const std::string& t, TLength& len) {
       return margin ? ParseMarginValue(t, fs, len, true) : ParseSize(t, fs, len) && !len.IsAuto();
     });
@@ -1039,13 +1041,13 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     (margin ? style.Margin : style.Padding)[side] = len;
     return true;
   }
-  if (n == "border") {
+  if (SameChars(n, "border")) {
     TBorderSide side;
     if (!ParseBorderShorthand(v, fs, side)) return false;
     for (TBorderSide& b : style.Border) b = side;
     return true;
   }
-  if (n == "border-width") {
+  if (SameChars(n, "border-width")) {
     return FourSides(v, style.Border, [&](const std::string& t, TBorderSide& b) {
       TLength len;
       float w;
@@ -1059,13 +1061,13 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
       return true;
     }) || false;
   }
-  if (n == "border-style") {
+  if (SameChars(n, "border-style")) {
     TBorderStyle styles[4] = {};
     if (!FourSides(v, styles, [](const std::string& t, TBorderStyle& s) { return ParseBorderStyle(t, s); })) return false;
     for (int i = 0; i < 4; ++i) style.Border[i].Style = styles[i];
     return true;
   }
-  if (n == "border-color") {
+  if (SameChars(n, "border-color")) {
     TStyleColor colors[4] = {};
     if (!FourSides(v, colors, [](const std::string& t, TStyleColor& c) { return ParseColor(t, c); })) return false;
     for (int i = 0; i < 4; ++i) {
@@ -1102,19 +1104,19 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     }
     return false;
   }
-  if (n == "width" || n == "height") {
+  if (SameChars(n, "width") || SameChars(n, "height")) {
     TLength len;
     if (!ParseSize(v, fs, len)) return false;
-    (n == "width" ? style.Width : style.Height) = len;
+    (SameChars(n, "width") ? style.Width : style.Height) = len;
     return true;
   }
-  if (n == "list-style-type") {
+  if (SameChars(n, "list-style-type")) {
     bool ok;
     TListStyle s = ListStyleFromKeyword(v, ok);
     if (ok) style.ListStyle = s;
     return ok;
   }
-  if (n == "list-style") {
+  if (SameChars(n, "list-style")) {
     bool any = false;
     for (const std::string& t : Tokens(v)) {
       bool ok;
@@ -1126,10 +1128,10 @@ bool ApplyDeclaration(TComputedStyle& style, const TComputedStyle& parent, const
     }
     return any;
   }
-  if (n == "white-space") {
-    if (vw == "normal" || vw == "pre-line") style.WhiteSpace = TWhiteSpace::wsNormal;
-    else if (vw == "pre" || vw == "pre-wrap") style.WhiteSpace = TWhiteSpace::wsPre;
-    else if (vw == "nowrap") style.WhiteSpace = TWhiteSpace::wsNowrap;
+  if (SameChars(n, "white-space")) {
+    if (SameChars(vw, "normal") || SameChars(vw, "pre-line")) style.WhiteSpace = TWhiteSpace::wsNormal;
+    else if (SameChars(vw, "pre") || SameChars(vw, "pre-wrap")) style.WhiteSpace = TWhiteSpace::wsPre;
+    else if (SameChars(vw, "nowrap")) style.WhiteSpace = TWhiteSpace::wsNowrap;
     else return false;
     return true;
   }
@@ -1636,14 +1638,14 @@ TPartsMatch ListMatch(const TSelectorList& list, const THtmlNode& e, TSelectorMe
 TPartsMatch PartMatch(const TSelectorPart& part, const THtmlNode& e, TSelectorMemo& memo) {
   constexpr TPartsMatch fails = TPartsMatch::FailsHere;
   if (part.Never) return fails;
-  if (!part.Type.empty() && part.Type != "*" && part.Type != e.Tag()) return fails;
+  if (!part.Type.empty() && !SameChars(part.Type, "*") && part.Type != e.Tag()) return fails;
   if (!part.Id.empty()) {
     const std::string* id = e.FindAttribute("id");
     if (!id || *id != part.Id) return fails;
   }
   for (const std::string& c : part.Classes)
     if (!e.HasClass(c)) return fails;
-  if (part.Link && !(e.Tag() == "a" && e.HasAttribute("href"))) return fails;
+  if (part.Link && !(SameChars(e.Tag(), "a") && e.HasAttribute("href"))) return fails;
   if (part.Visited) return fails;  // a preview has no history
   if (part.FirstChild && e.PreviousElement()) return fails;
   if (part.Root && e.Parent() && e.Parent()->IsElement()) return fails;
@@ -1713,7 +1715,7 @@ bool TStyleSheetSet::MayMatch(const std::vector<TSelectorPart>& parts) const {
   // that never matches, leaves the rule without a match.
   for (const TSelectorPart& p : parts) {
     if (p.Never) return false;
-    if (!p.Type.empty() && p.Type != "*" && !limit_->Tags.count(p.Type)) return false;
+    if (!p.Type.empty() && !SameChars(p.Type, "*") && !limit_->Tags.count(p.Type)) return false;
     if (!p.Id.empty() && !limit_->Ids.count(p.Id)) return false;
     for (const std::string& c : p.Classes)
       if (!limit_->Classes.count(c)) return false;
@@ -1889,7 +1891,10 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
   // conditions of this sheet's @media blocks are numbered by their queries and the blocks around.
   const size_t firstRule = rules_.size(), firstMedia = media_.size();
   constexpr size_t kKeptTried = 8;
-  std::unordered_map<std::string, std::vector<size_t>> keptOfKey;
+  // The tables below gain an entry for most rules and lose none before the sheet is read: their
+  // entries come from one arena let go at the end, not one by one from the heap.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_map<std::pmr::string, std::pmr::vector<size_t>, TCustomNameHash, std::equal_to<>> keptOfKey(&arena);
   std::unordered_map<std::string, int> conditionsOf;
   // Whether a declaration reads, tried on a probe style. A sheet repeats the same declarations many
   // times; each is tried once for as long as what it is read against is the same: its name and
@@ -1899,15 +1904,16 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
     bool Reads = false;
     float FontSize = 0;
   };
-  std::unordered_map<std::string, TProbed> probed;
+  std::pmr::unordered_map<std::pmr::string, TProbed, TCustomNameHash, std::equal_to<>> probed(&arena);
   std::string probeKey;
   auto Probe = [&](TComputedStyle& probe, const TComputedStyle& probeParent, const std::string& name, const std::string& value) {
     const TUnitBasis& basis = UnitBasis();
     probeKey.assign(name).append(1, '\0').append(value).append(1, '\0');
     for (float f : {probe.Font.Size, basis.RootFontSize, basis.ViewWidth, basis.ViewHeight})
       probeKey.append(reinterpret_cast<const char*>(&f), sizeof f);
-    auto [it, added] = probed.try_emplace(probeKey);
-    if (added) {
+    auto it = probed.find(std::string_view(probeKey));
+    if (it == probed.end()) {
+      it = probed.try_emplace(std::pmr::string(probeKey, &arena)).first;
       it->second.Reads = ApplyDeclaration(probe, probeParent, name, value);
       it->second.FontSize = probe.Font.Size;
     } else {
@@ -1952,7 +1958,7 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
     read.Important.reserve(count);
     std::vector<TStyleRule::TCustomDeclaration> customRead;
     for (TkqCssDeclarationRec& d : declarations.Declarations()) {
-      std::string value = std::move(d.Value);
+      std::string& value = d.Value;  // settled where it is, then moved once into the rule
       bool important = StripImportant(value);
       // Trimmed where it is: most values have nothing to trim.
       size_t end = value.size();
@@ -1961,11 +1967,12 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
       size_t begin = 0;
       while (begin < value.size() && IsStyleSpace(value[begin])) ++begin;
       value.erase(0, begin);
-      if (std::string written = Trim(d.Name); IsCustomName(written)) {
-        customRead.push_back({std::move(written), std::make_shared<const std::string>(std::move(value)), important});
+      const std::string_view written = TrimView(d.Name);
+      if (IsCustomName(written)) {
+        customRead.push_back({std::string(written), std::make_shared<const std::string>(std::move(value)), important});
         continue;
       }
-      std::string name = LowerCase(Trim(d.Name));
+      std::string name = LowerCase(written);
       // A declaration the engine cannot read is dropped here, as CSS drops it: then the last
       // declaration of a property is the one that counts. One with var() is judged per element,
       // once its references are replaced.
@@ -2003,9 +2010,9 @@ void TStyleSheetSet::AddSheet(std::string&& text, bool userAgent) {
         // rules repeats a few of one selector in turn; trying them all would take the square of a
         // sheet's rules of one selector).
         ShadowKey(rule, conditionsOfBlock(media), shadowKey);
-        auto found = keptOfKey.find(shadowKey);
-        if (found == keptOfKey.end()) found = keptOfKey.emplace(shadowKey, std::vector<size_t>()).first;
-        std::vector<size_t>& kept = found->second;
+        auto found = keptOfKey.find(std::string_view(shadowKey));
+        if (found == keptOfKey.end()) found = keptOfKey.try_emplace(std::pmr::string(shadowKey, &arena)).first;
+        std::pmr::vector<size_t>& kept = found->second;
         for (size_t k = kept.size(); k-- > 0;) {
           TStyleRule& earlier = rules_[kept[k]];
           if (!Shadows(rule, earlier)) continue;
@@ -2260,12 +2267,12 @@ namespace {
 
 // Old presentational attributes, weaker than any rule of the page.
 void PresentationalHints(const THtmlNode& e, std::vector<std::pair<std::string, std::string>>& out) {
-  const std::string& tag = e.Tag();
+  const std::string_view tag = e.Tag();
   auto attr = [&](const char* name) { return e.Attribute(name); };
-  if (e.HasAttribute("bgcolor") && (tag == "body" || tag == "table" || tag == "tr" || tag == "td" || tag == "th"))
+  if (e.HasAttribute("bgcolor") && (SameChars(tag, "body") || SameChars(tag, "table") || SameChars(tag, "tr") || SameChars(tag, "td") || SameChars(tag, "th")))
     out.emplace_back("background-color", attr("bgcolor"));
-  if (tag == "body" && e.HasAttribute("text")) out.emplace_back("color", attr("text"));
-  if (tag == "font") {
+  if (SameChars(tag, "body") && e.HasAttribute("text")) out.emplace_back("color", attr("text"));
+  if (SameChars(tag, "font")) {
     if (e.HasAttribute("color")) out.emplace_back("color", attr("color"));
     if (e.HasAttribute("face")) out.emplace_back("font-family", attr("face"));
     if (e.HasAttribute("size")) {
@@ -2277,22 +2284,22 @@ void PresentationalHints(const THtmlNode& e, std::vector<std::pair<std::string, 
       out.emplace_back("font-size", sizes[size - 1]);
     }
   }
-  if (e.HasAttribute("align") && tag != "img" && tag != "table")
+  if (e.HasAttribute("align") && !SameChars(tag, "img") && !SameChars(tag, "table"))
     out.emplace_back("text-align", attr("align"));
-  if (e.HasAttribute("width") && (tag == "table" || tag == "td" || tag == "th" || tag == "img" || tag == "hr")) {
+  if (e.HasAttribute("width") && (SameChars(tag, "table") || SameChars(tag, "td") || SameChars(tag, "th") || SameChars(tag, "img") || SameChars(tag, "hr"))) {
     std::string w = attr("width");
     out.emplace_back("width", w.find('%') == std::string::npos ? w + "px" : w);
   }
-  if (e.HasAttribute("height") && (tag == "img" || tag == "td" || tag == "table")) {
+  if (e.HasAttribute("height") && (SameChars(tag, "img") || SameChars(tag, "td") || SameChars(tag, "table"))) {
     std::string h = attr("height");
     out.emplace_back("height", h.find('%') == std::string::npos ? h + "px" : h);
   }
-  if (tag == "table" && e.HasAttribute("border")) {
+  if (SameChars(tag, "table") && e.HasAttribute("border")) {
     std::string b = attr("border");
     int w = b.empty() ? 1 : std::atoi(b.c_str());
     if (w > 0) out.emplace_back("border", std::to_string(w) + "px outset gray");
   }
-  if ((tag == "td" || tag == "th") && e.Parent()) {
+  if ((SameChars(tag, "td") || SameChars(tag, "th")) && e.Parent()) {
     // A bordered table gives its cells a thin border.
     for (const THtmlNode* p = e.Parent(); p && p->IsElement(); p = p->Parent()) {
       if (p->Tag() == "table") {
@@ -2303,9 +2310,9 @@ void PresentationalHints(const THtmlNode& e, std::vector<std::pair<std::string, 
       }
     }
   }
-  if ((tag == "td" || tag == "th") && e.HasAttribute("nowrap")) out.emplace_back("white-space", "nowrap");
-  if (tag == "img" && e.HasAttribute("border")) out.emplace_back("border", std::to_string(std::atoi(attr("border").c_str())) + "px solid");
-  if (tag == "ol" && e.HasAttribute("type")) {
+  if ((SameChars(tag, "td") || SameChars(tag, "th")) && e.HasAttribute("nowrap")) out.emplace_back("white-space", "nowrap");
+  if (SameChars(tag, "img") && e.HasAttribute("border")) out.emplace_back("border", std::to_string(std::atoi(attr("border").c_str())) + "px solid");
+  if (SameChars(tag, "ol") && e.HasAttribute("type")) {
     std::string t = attr("type");
     out.emplace_back("list-style-type", t == "a" ? "lower-alpha" : t == "A" ? "upper-alpha" : t == "i" ? "lower-roman" : t == "I" ? "upper-roman" : "decimal");
   }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -307,7 +308,10 @@ private:
   TComputedStyle& NewStyle();
   std::vector<std::unique_ptr<TComputedStyle[]>> styleBlocks_;
   size_t stylesMade_ = 0;
-  std::unordered_map<const THtmlNode*, const TComputedStyle*> styles_;
+  // An entry for each element: taken from a pool of this set's own, not one by one from the heap
+  // (the system's heap is slow to ask under Wine). The pool goes with the set.
+  std::pmr::unsynchronized_pool_resource stylePool_;
+  std::pmr::unordered_map<const THtmlNode*, const TComputedStyle*> styles_{&stylePool_};
   // What the computing of one element works in, kept from element to element (each is done with
   // it before its children are computed).
   struct TWinner {

@@ -1913,6 +1913,28 @@ TEST(PreviewCascade, SelectorsOfTooManyCompoundsAreNotRead) {
 // Cascade layers: a layer's rules lose to those outside any layer and to a later-named layer's
 // (named first by "@layer a, b;" or by its first block), whatever their specificity, and a layer's
 // own to the layers inside it; important declarations weigh the other way round.
+// A sheet's declarations are each tried once for their name, value and the sizes they are read
+// against: one that the engine cannot read is dropped and the one before it counts, however alike
+// the two are, and a value read once is read again wherever it recurs.
+TEST(PreviewCascade, EachDeclarationIsJudgedByItsWholeValue) {
+  Styled s(R"(<style>
+    #a { color: #00f } #a { color: #00g }
+    #b { color: #00g } #b { color: #0f0 }
+    #c { color: rgb(1, 2, 3) } #c { color: rgb(1, 2) }
+    #d { width: 10px } #d { width: 10pz }
+    #e { color: #00f; width: 10px }
+    #f { width: 2em; font-size: 10px } #g { width: 2em }
+  </style><p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><div id=f>f</div><div id=g>g</div>)");
+  EXPECT_EQ(s.Of("a").Color, 0xFF0000);
+  EXPECT_EQ(s.Of("b").Color, 0x00FF00);
+  EXPECT_EQ(s.Of("c").Color, 0x030201);
+  EXPECT_EQ(LengthText(s.Of("d").Width), "10px");
+  EXPECT_EQ(s.Of("e").Color, 0xFF0000);
+  EXPECT_EQ(LengthText(s.Of("e").Width), "10px");
+  EXPECT_EQ(LengthText(s.Of("f").Width), "20px");
+  EXPECT_EQ(LengthText(s.Of("g").Width), "32px");
+}
+
 TEST(PreviewCascade, LayeredRulesWeighByTheirLayersOrderBeforeSpecificity) {
   const Styled page(
       "<style>@layer base, theme;\n"
