@@ -817,6 +817,50 @@ TEST_F(MemoPaint, ABarFollowsAKeysScrollAMomentAfterItsText) {
   }
 }
 
+// Only the key's own scroll waits: while its bar waits for its moment, a scroll that no key made (the
+// program's, the bar's own message, the wheel, a selection set from outside) sets the bar at once.
+TEST_F(MemoPaint, AScrollNotMadeByAKeySetsTheBarAtOnceWhileAKeysBarWaits) {
+  Options(0, smoWordWrap);
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "line\r\n";
+  Load(lines);
+  HWND w = memo->Handle();
+  auto barPos = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_POS;
+    GetScrollInfo(w, SB_VERT, &si);
+    return si.nPos;
+  };
+  auto lineStart = [&](int line) { return static_cast<int32_t>(memo->Perform(EM_LINEINDEX, static_cast<WPARAM>(line), 0)); };
+  struct Case {
+    const char* what;
+    std::function<void()> scroll;
+  } cases[] = {
+      {"the top line set by the program", [&] { memo->Perform(SM_TOPLINE, smfSet, 100); }},
+      {"the bar's line down", [&] { SendMessageA(w, WM_VSCROLL, SB_LINEDOWN, 0); }},
+      {"the wheel", [&] { SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0); }},
+      {"a selection set far down", [&] { memo->SetSelection(lineStart(300), lineStart(300)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memo->Perform(SM_TOPLINE, smfSet, 0);
+    const int rows = memo->ClientHeight() / memo->LineHeight();
+    memo->SetSelection(lineStart(rows - 1), lineStart(rows - 1));
+    gui::PumpUntilIdle();
+    ASSERT_EQ(barPos(), 0);
+    // A Down on the bottom row scrolls; its bar waits.
+    SendMessageA(w, WM_KEYDOWN, VK_DOWN, 1);
+    SendMessageA(w, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001u));
+    const int32_t keyed = memo->TopLine();
+    ASSERT_GT(keyed, 0);
+    ASSERT_EQ(barPos(), 0);
+    c.scroll();
+    EXPECT_GT(memo->TopLine(), keyed);
+    EXPECT_EQ(barPos(), memo->TopLine());
+  }
+}
+
 // A glyph whose ink reaches past its advance (an italic "m", a hinted upright one) keeps that ink
 // when the next token has another background: the next run's background must not erase it. The
 // reference is the same token drawn alone by the device, with nothing after it.
