@@ -1,6 +1,7 @@
 // The regular-expression compiler and matcher over zero-terminated strings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1398,6 +1399,61 @@ TEST(RegexSearch, SearchByFirstCharactersAloneChangesNoMatchNorBound) {
         for (long long steps = 0; steps < 400; ++steps)
           EXPECT_EQ(AnswersUnderBound(full, text, caseSensitive, steps), AnswersUnderBound(general, text, caseSensitive, steps))
               << what << " in " << steps << " steps";
+      }
+    }
+  }
+}
+
+// Passes of a group built from two runs, the first of whose characters the second takes too (blanks
+// before a value, a class inside a wider one, the rest of a "+" before a "*"), in the frames a
+// rule's declarations come in, over texts made of pieces of declarations in a fixed random order:
+// the passes taken whole, taken step by step and the nodes taken one by one find the same matches
+// and sections and reach the same bound of steps at the same place; so do the search by first
+// characters alone and the search's general loop.
+TEST(RegexSearch, PassesOfOverlappingRunsChangeNoMatchNorBound) {
+  const char* const firsts[] = {"\\s*", "[a-c]+", "[0-9]*", "[aA]*", "[^;}]*"};
+  const char* const seconds[] = {"[^;}]*", "[a-z]*", "[a-z]+", "[^:;}]*"};
+  const char* const ends[] = {";", "[;}]", ";\\s*", ":"};
+  const char* const frames[][2] = {{"x(", ")+y"}, {"\\{(\\s*[a-z-]+\\s*:", ")+\\s*\\}"}};
+  const char* const pieces[] = {"{a:b;}", "{ c : d ; }", "{a: }", "x a;b;y", "xab;c;y", "x: ;y", "x1a;bz;", "xAb;}",
+                                "xa ;", "x ab:c :", "{a:b;c:", "  ", ";", "}", ":", "a", "B", "1", " ", "-", "x", "y", "\r"};
+  uint32_t seed = 12345;  // the texts stay the same from run to run
+  const auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  std::vector<std::string> texts;
+  for (int t = 0; t < 4; ++t) {
+    std::string text;
+    while (text.size() < 48) text += pieces[next(std::size(pieces))];
+    texts.push_back(text);
+  }
+  for (const auto& frame : frames) {
+    for (const char* first : firsts) {
+      for (const char* second : seconds) {
+        for (const char* end : ends) {
+          const std::string pattern = std::string(frame[0]) + first + second + end + frame[1];
+          const TREProgram full = CompiledWithLeads(pattern);
+          TREProgram stepwise = full, plain = full, general = full;
+          for (auto& runs : stepwise.Straights)
+            for (auto& run : runs) run.Inner = 0;
+          for (auto& at : plain.StraightAt) at.clear();
+          general.ByFirstChars[0] = general.ByFirstChars[1] = false;
+          for (const std::string& text : texts) {
+            for (const bool caseSensitive : {true, false}) {
+              const std::string what = pattern + (caseSensitive ? "" : " (any case)") + " over " + text;
+              // Past the first bound at which nothing is stopped, every larger one answers the same
+              // (a pattern that tries the ways of splitting a value between two runs may not get there).
+              for (long long steps = 0; steps < 1000; ++steps) {
+                const auto answers = AnswersUnderBound(full, text, caseSensitive, steps);
+                EXPECT_EQ(answers, AnswersUnderBound(stepwise, text, caseSensitive, steps)) << what << " in " << steps << " steps";
+                EXPECT_EQ(answers, AnswersUnderBound(plain, text, caseSensitive, steps)) << what << " in " << steps << " steps";
+                EXPECT_EQ(answers, AnswersUnderBound(general, text, caseSensitive, steps)) << what << " in " << steps << " steps";
+                if (answers.back()[0] != -1) break;
+              }
+            }
+          }
+        }
       }
     }
   }
