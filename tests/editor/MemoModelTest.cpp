@@ -616,7 +616,9 @@ TEST(MemoMapping, AVerticalMoveAimsAtTheCaretsX) {
     TMarkerMeasure fixed;
     TNarrowWideMeasure proportional;
     m.model.SetMeasure(c.proportional ? static_cast<const TTextMeasure*>(&proportional) : &fixed);
-    if (c.foldFrom >= 0) ASSERT_NE(CollapseRegion(m.model.Document(), c.foldFrom, c.foldTo, 0), nullptr);
+    if (c.foldFrom >= 0) {
+      ASSERT_NE(CollapseRegion(m.model.Document(), c.foldFrom, c.foldTo, 0), nullptr);
+    }
     m.model.RewrapAll();
     const TTextStore& store = m.model.Store();
     ASSERT_EQ(store.NodeCount(), 2);
