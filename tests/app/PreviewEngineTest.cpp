@@ -1950,9 +1950,6 @@ TEST(PreviewCascade, SelectorsOfTooManyCompoundsAreNotRead) {
   }
 }
 
-// Cascade layers: a layer's rules lose to those outside any layer and to a later-named layer's
-// (named first by "@layer a, b;" or by its first block), whatever their specificity, and a layer's
-// own to the layers inside it; important declarations weigh the other way round.
 // A sheet's declarations are each tried once for their name, value and the sizes they are read
 // against: one that the engine cannot read is dropped and the one before it counts, however alike
 // the two are, and a value read once is read again wherever it recurs.
@@ -1975,6 +1972,9 @@ TEST(PreviewCascade, EachDeclarationIsJudgedByItsWholeValue) {
   EXPECT_EQ(LengthText(s.Of("g").Width), "32px");
 }
 
+// Cascade layers: a layer's rules lose to those outside any layer and to a later-named layer's
+// (named first by "@layer a, b;" or by its first block), whatever their specificity, and a layer's
+// own to the layers inside it; important declarations weigh the other way round.
 TEST(PreviewCascade, LayeredRulesWeighByTheirLayersOrderBeforeSpecificity) {
   const Styled page(
       "<style>@layer base, theme;\n"
