@@ -15,10 +15,12 @@
 #include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -197,6 +199,21 @@ void MisNestedSeries() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "depth") == 0) {
     NestedSeries();
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "repeat") == 0) {
+    const int times = std::max(argc > 2 ? std::atoi(argv[2]) : 20, 1);
+    const std::string sheet = BuildSheet(2000);
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < times; ++i) {
+      const TPreviewRun run = Preview(sheet);
+      walls.push_back(run.Wall());
+      cpus.push_back(run.Cpu());
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    std::printf("whole preview of 2000 rules, %d times in one process: wall best %.2f median %.2f ms, cpu best %.2f median %.2f ms\n",
+                times, walls.front(), walls[walls.size() / 2], cpus.front(), cpus[cpus.size() / 2]);
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "html") == 0) {
