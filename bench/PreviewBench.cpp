@@ -4,17 +4,23 @@
 // to a size when a number of kilobytes follows: bench_preview bootstrap.css 16384). After it, sheets of
 // rules nested one in the other, 200, 400, 800 and 1,000 levels deep: the page of such a sheet has a
 // sample as deep as each level, and its cost must grow with the page's size, not as a power of the
-// depth (bench_preview depth runs only these, bench_preview rules only the 2,000 rules). Text is measured by a fixed-pitch measurer here, so the
+// depth (bench_preview depth runs only these, bench_preview rules only the 2,000 rules). Last, pages
+// that leave 50,000 elements open and then end, close or imply the end of elements: reading one must
+// take about the time of reading as many well-formed elements (bench_preview html runs only these).
+// bench_preview repeat N previews the 2,000 rules N times in one process, as a running program does
+// again and again on a warm heap, and prints the best and the median. Text is measured by a fixed-pitch measurer here, so the
 // figures are those of the engine itself; the window adds the system's text measuring.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -158,11 +164,60 @@ void NestedSeries() {
   PrintAim("whole preview of a sheet nested 1,000 levels deep", lastWall, "ms", TAimSense::AtMost, 300);
 }
 
+// Pages that leave many elements open, then give as many tags that end or close elements: a stray end
+// tag, a cell, a paragraph's end tag, a row inside a table inside a cell. Their reading must stay near
+// the time of the well-formed page of as many elements, not grow with the square of those left open.
+void MisNestedSeries() {
+  constexpr int kOpen = 50000;
+  auto repeat = [](const char* tag, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += tag;
+    return s;
+  };
+  const std::string open = repeat("<b>", kOpen);
+  const struct {
+    const char* Name;
+    std::string Page;
+  } pages[] = {
+      {"well-formed", repeat("<b></b>", kOpen)},
+      {"stray end tags", open + repeat("</x>", kOpen)},
+      {"cells", open + repeat("<td>", kOpen)},
+      {"paragraph ends", open + repeat("</p>", kOpen)},
+      {"rows in a cell", "<td><table>" + open + repeat("<tr>", kOpen)},
+  };
+  std::printf("%-16s %9s %10s %10s\n", "page", "bytes", "read ms", "cpu ms");
+  for (const auto& p : pages) {
+    TStep read{"read HTML"};
+    preview::THtmlDocument document;
+    Time(read, [&] { document.Parse(p.Page); });
+    std::printf("%-16s %9zu %10.2f %10.2f\n", p.Name, p.Page.size(), read.Wall, read.Cpu);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "depth") == 0) {
     NestedSeries();
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "repeat") == 0) {
+    const int times = std::max(argc > 2 ? std::atoi(argv[2]) : 20, 1);
+    const std::string sheet = BuildSheet(2000);
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < times; ++i) {
+      const TPreviewRun run = Preview(sheet);
+      walls.push_back(run.Wall());
+      cpus.push_back(run.Cpu());
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    std::printf("whole preview of 2000 rules, %d times in one process: wall best %.2f median %.2f ms, cpu best %.2f median %.2f ms\n",
+                times, walls.front(), walls[walls.size() / 2], cpus.front(), cpus[cpus.size() / 2]);
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "html") == 0) {
+    MisNestedSeries();
     return 0;
   }
   const bool rulesOnly = argc > 1 && std::strcmp(argv[1], "rules") == 0;
@@ -194,6 +249,8 @@ int main(int argc, char** argv) {
   if (argc == 1 && !rulesOnly) {
     std::printf("\n");
     NestedSeries();
+    std::printf("\n");
+    MisNestedSeries();
   }
   return 0;
 }

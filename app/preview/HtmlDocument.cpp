@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 #include "app/preview/SameChars.h"
 #include "classlib/SysUtils.h"
@@ -180,6 +181,15 @@ namespace {
 // and letting go of a page of any markup stay within the stack.
 constexpr size_t kDeepestElement = 512;
 
+// Names whose open elements the reader asks after, numbered from the start (the document itself at
+// 0); every other name is given the next number when an element first has it.
+enum : size_t {
+  kTagP = 1, kTagLi, kTagDd, kTagDt, kTagOption, kTagTd, kTagTh, kTagTr, kTagTable, kTagUl, kTagOl, kTagDiv,
+  kTagBlockquote, kTagForm, kTagDl, kTagSelect, kTagsKnown
+};
+constexpr std::string_view kKnownTags[kTagsKnown] = {"",   "p",  "li", "dd",    "dt", "option",     "td",   "th", "tr",
+                                                     "table", "ul", "ol", "div", "blockquote", "form", "dl", "select"};
+
 class TreeBuilder {
 public:
   TreeBuilder(THtmlNode& root, std::string& title, std::string& baseHref, std::vector<std::string>& styles)
@@ -187,7 +197,9 @@ public:
     html_ = root_.Append(std::make_unique<THtmlNode>(TNodeKind::nkElement, "html"));
     head_ = html_->Append(std::make_unique<THtmlNode>(TNodeKind::nkElement, "head"));
     body_ = html_->Append(std::make_unique<THtmlNode>(TNodeKind::nkElement, "body"));
-    stack_.push_back(&root_);
+    for (size_t id = 0; id < kTagsKnown; ++id) ids_.emplace(kKnownTags[id], id);
+    top_.assign(kTagsKnown, 0);
+    stack_.push_back({&root_, 0, 0, 0});
   }
 
   void Run(const std::string& html) {
@@ -295,54 +307,71 @@ private:
         if (a.first == "href") baseHref_ = a.second;
     }
     StartTag(name, std::move(attributes));
-    if (IsVoid(name)) stack_.pop_back();
+    if (IsVoid(name)) PopTo(stack_.size() - 1);
     return after;
   }
 
-  THtmlNode* Current() { return stack_.back(); }
+  THtmlNode* Current() const { return stack_.back().node; }
 
-  // Whether this element stands at kDeepestElement: one added to it would stand deeper.
-  static bool AtDeepest(const THtmlNode& into) {
-    size_t depth = 0;
-    for (const THtmlNode* n = &into; n->Parent(); n = n->Parent())
-      if (++depth >= kDeepestElement) return true;
-    return false;
+  // The number of a name; 0 (the document's, which no element has) when no element had it yet.
+  size_t TagId(std::string_view tag) const {
+    const auto found = ids_.find(tag);
+    return found == ids_.end() ? 0 : found->second;
   }
 
-  // Tags are compared as views: most differ in length, which a view checks first.
-  bool IsOpen(std::string_view tag, std::initializer_list<std::string_view> stopAt = {}) const {
-    for (size_t k = stack_.size(); k-- > 1;) {
-      const std::string_view open = stack_[k]->Tag();
-      if (SameChars(open, tag)) return true;
-      for (std::string_view s : stopAt)
-        if (SameChars(open, s)) return false;
-    }
-    return false;
+  // Whether an element of this name is open and none of stopAt stands above it. Markup may leave
+  // any number of elements open: the last one of each name is known at once, never walked to.
+  bool IsOpen(size_t tag, std::initializer_list<size_t> stopAt = {}) const {
+    const size_t at = top_[tag];
+    if (at == 0) return false;
+    for (size_t s : stopAt)
+      if (top_[s] > at) return false;
+    return true;
   }
 
-  void CloseUpTo(std::string_view tag) {
-    for (size_t k = stack_.size(); k-- > 1;) {
-      if (SameChars(stack_[k]->Tag(), tag)) {
-        stack_.resize(k);
-        return;
-      }
+  void CloseUpTo(size_t tag) {
+    if (const size_t at = top_[tag]) PopTo(at);
+  }
+
+  // Opens an element that stands at this depth in the tree.
+  void Push(THtmlNode* node, size_t depth) {
+    // A new name is keyed by a view of the element's own tag: the tree keeps it while it is read.
+    const size_t id = ids_.try_emplace(node->Tag(), top_.size()).first->second;
+    if (id == top_.size()) top_.push_back(0);
+    stack_.push_back({node, top_[id], depth, id});
+    top_[id] = stack_.size() - 1;
+  }
+
+  // Closes every element from the k-th on.
+  void PopTo(size_t k) {
+    while (stack_.size() > k) {
+      top_[stack_.back().tag] = stack_.back().below;
+      stack_.pop_back();
     }
+  }
+
+  // The document's own elements open, the head or the body last.
+  void OpenOnly(THtmlNode* last) {
+    PopTo(1);
+    Push(html_, 1);
+    if (last) Push(last, 2);
   }
 
   THtmlNode* StartTag(const std::string& tagName, std::vector<std::pair<std::string, std::string>> attributes) {
     const std::string_view name = tagName;
     // What the start tag implicitly ends.
-    if (ClosesParagraph(tagName) && IsOpen("p", {"table", "td", "th", "li", "div", "blockquote", "form"})) CloseUpTo("p");
-    if (name == "li" && IsOpen("li", {"ul", "ol", "table"})) CloseUpTo("li");
-    if ((name == "dt" || name == "dd") && IsOpen("dd", {"dl"})) CloseUpTo("dd");
-    if ((name == "dt" || name == "dd") && IsOpen("dt", {"dl"})) CloseUpTo("dt");
-    if (name == "option" && IsOpen("option", {"select"})) CloseUpTo("option");
-    if ((name == "td" || name == "th") && IsOpen("td", {"table", "tr"})) CloseUpTo("td");
-    if ((name == "td" || name == "th") && IsOpen("th", {"table", "tr"})) CloseUpTo("th");
+    if (ClosesParagraph(tagName) && IsOpen(kTagP, {kTagTable, kTagTd, kTagTh, kTagLi, kTagDiv, kTagBlockquote, kTagForm}))
+      CloseUpTo(kTagP);
+    if (name == "li" && IsOpen(kTagLi, {kTagUl, kTagOl, kTagTable})) CloseUpTo(kTagLi);
+    if ((name == "dt" || name == "dd") && IsOpen(kTagDd, {kTagDl})) CloseUpTo(kTagDd);
+    if ((name == "dt" || name == "dd") && IsOpen(kTagDt, {kTagDl})) CloseUpTo(kTagDt);
+    if (name == "option" && IsOpen(kTagOption, {kTagSelect})) CloseUpTo(kTagOption);
+    if ((name == "td" || name == "th") && IsOpen(kTagTd, {kTagTable, kTagTr})) CloseUpTo(kTagTd);
+    if ((name == "td" || name == "th") && IsOpen(kTagTh, {kTagTable, kTagTr})) CloseUpTo(kTagTh);
     if (name == "tr") {
-      if (IsOpen("td", {"table"})) CloseUpTo("td");
-      if (IsOpen("th", {"table"})) CloseUpTo("th");
-      if (IsOpen("tr", {"table"})) CloseUpTo("tr");
+      if (IsOpen(kTagTd, {kTagTable})) CloseUpTo(kTagTd);
+      if (IsOpen(kTagTh, {kTagTable})) CloseUpTo(kTagTh);
+      if (IsOpen(kTagTr, {kTagTable})) CloseUpTo(kTagTr);
     }
     if (name == "html" || name == "body") {
       // The document's own html and body exist from the start: their tags only add attributes.
@@ -353,7 +382,7 @@ private:
       return target;
     }
     if (name == "head") {
-      stack_.assign({&root_, html_, head_});
+      OpenOnly(head_);
       return head_;
     }
     bool headOnly = name == "title" || name == "style" || name == "meta" || name == "link" || name == "base" || name == "script";
@@ -363,36 +392,36 @@ private:
     // The reading of the tag gave each name once: the list is the element's as it is.
     auto node = std::make_unique<THtmlNode>(TNodeKind::nkElement, tagName, std::move(attributes));
     THtmlNode* into = InHead() ? head_ : Current();
-    // An element is never deeper than its place on the stack, so only a long stack asks.
-    if (stack_.size() > kDeepestElement && AtDeepest(*into)) into = into->Parent();
+    size_t depth = into == head_ ? 2 : stack_.back().depth;
+    if (depth >= kDeepestElement) into = into->Parent(), --depth;
     THtmlNode* added = into->Append(std::move(node));
-    stack_.push_back(added);
+    Push(added, depth + 1);
     return added;
   }
 
   // Before the body's content: the head (or nothing yet) is current.
-  bool InHead() const { return stack_.back() == &root_ || stack_.back() == html_ || stack_.back() == head_; }
+  bool InHead() const { return Current() == &root_ || Current() == html_ || Current() == head_; }
   void InBody() {
-    if (InHead()) stack_.assign({&root_, html_, body_});
+    if (InHead()) OpenOnly(body_);
   }
 
   void EndTag(std::string_view name) {
     if (name == "head") {
-      if (InHead()) stack_.assign({&root_, html_});
+      if (InHead()) OpenOnly(nullptr);
       return;
     }
     if (name == "html" || name == "body") return;  // what follows still belongs inside
     if (name == "br") {  // "</br>" is read as "<br>"
       StartTag("br", {});
-      stack_.pop_back();
+      PopTo(stack_.size() - 1);
       return;
     }
-    if (name == "p" && !IsOpen("p")) {  // "</p>" without a paragraph makes an empty one
+    if (name == "p" && !IsOpen(kTagP)) {  // "</p>" without a paragraph makes an empty one
       StartTag("p", {});
-      stack_.pop_back();
+      PopTo(stack_.size() - 1);
       return;
     }
-    CloseUpTo(name);
+    if (const size_t tag = TagId(name)) CloseUpTo(tag);
   }
 
   void TextRun(std::string raw) {
@@ -416,7 +445,27 @@ private:
   THtmlNode* html_ = nullptr;
   THtmlNode* head_ = nullptr;
   THtmlNode* body_ = nullptr;
-  std::vector<THtmlNode*> stack_;
+  // The open elements, the document at 0: each with the place of the one of its name below it (0
+  // when none), its depth in the tree (the html element at 1) and its name's number.
+  struct TOpenElement {
+    THtmlNode* node;
+    size_t below, depth, tag;
+  };
+  std::vector<TOpenElement> stack_;
+  // Names are short: hashed and compared here, byte by byte, without a call.
+  struct TTagHash {
+    size_t operator()(std::string_view s) const {
+      size_t h = 2166136261u;
+      for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+      return h;
+    }
+  };
+  struct TSameTag {
+    bool operator()(std::string_view a, std::string_view b) const { return SameChars(a, b); }
+  };
+  std::unordered_map<std::string_view, size_t, TTagHash, TSameTag> ids_;
+  // By name's number: the place of the last open element of that name; 0 when none is open.
+  std::vector<size_t> top_;
 };
 
 }  // namespace

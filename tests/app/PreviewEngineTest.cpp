@@ -79,6 +79,46 @@ TEST(PreviewHtml, ReadsTolerantlyAsTheBrowsersDo) {
   for (const Case& c : cases) EXPECT_EQ(BodyTree(c.html), c.body) << c.html;
 }
 
+// Elements left open are closed only up to the nearest one that holds them: a list item, a cell or
+// a paragraph inside a table, a list or a definition list is not closed by what follows it there.
+TEST(PreviewHtml, MisNestedMarkupClosesOnlyWhatItsScopeHolds) {
+  struct Case {
+    const char* html;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"<ul><li>a<table><tr><td><li>b<li>c</table><li>d",
+       "body(ul(li(\"a\" table(tr(td(li(\"b\") li(\"c\"))))) li(\"d\")))"},
+      {"<p>a<table><tr><td>b<div>c</div></table><div>d", "body(p(\"a\") table(tr(td(\"b\" div(\"c\")))) div(\"d\"))"},
+      {"<dl><dt>a<dd>b<dl><dt>c<dd>d</dl><dt>e", "body(dl(dt(\"a\") dd(\"b\" dl(dt(\"c\") dd(\"d\"))) dt(\"e\")))"},
+      {"<table><tr><td>a<table><tr><td>b<tr><td>c</table>d<td>e<th>f<tr><th>g<td>h",
+       "body(table(tr(td(\"a\" table(tr(td(\"b\")) tr(td(\"c\"))) \"d\") td(\"e\") th(\"f\")) tr(th(\"g\") td(\"h\"))))"},
+      {"<select><option>a<b>b<option>c</select>", "body(select(option(\"a\" b(\"b\")) option(\"c\")))"},
+      {"<b>a<i>b</b>c</i>d", "body(b(\"a\" i(\"b\")) \"c\" \"d\")"},
+      {"<div><p>a</div>b</p>c", "body(div(p(\"a\")) \"b\" p \"c\")"},
+      {"<p>a<b>b<i>c<form>d</form>e", "body(p(\"a\" b(\"b\" i(\"c\"))) form(\"d\") \"e\")"},
+      {"<li>a<ul><li>b<b>c<li>d</ul>e<li>f", "body(li(\"a\" ul(li(\"b\" b(\"c\")) li(\"d\")) \"e\") li(\"f\"))"},
+      {"<td>a<table><tr><td>b</table><td>c", "body(td(\"a\" table(tr(td(\"b\")))) td(\"c\"))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BodyTree(c.html), c.body) << c.html;
+
+  // Thousands of elements left open, past the deepest, and as many stray end tags: a cell still
+  // closes the one before it with all it holds, and the table ends where its end tag stands.
+  constexpr int kOpen = 3000;
+  std::string html = "<table><tr><td>";
+  for (int i = 0; i < kOpen; ++i) html += "<b>";
+  for (int i = 0; i < kOpen; ++i) html += "</x>";
+  html += "<td>x</table>after";
+  THtmlDocument doc;
+  doc.Parse(html);
+  const auto& body = doc.Body()->Children();
+  ASSERT_EQ(body.size(), 2u);
+  EXPECT_EQ(body[1]->Text(), "after");
+  const auto& row = body[0]->Children().at(0)->Children();
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_EQ(Tree(*row[1]), "td(\"x\")");
+}
+
 TEST(PreviewHtml, HeadPartsAreCollected) {
   THtmlDocument doc;
   doc.Parse("<!DOCTYPE html><html><head><title>T &amp; U</title><base href=\"file:///C|/site/\">"
@@ -1910,9 +1950,6 @@ TEST(PreviewCascade, SelectorsOfTooManyCompoundsAreNotRead) {
   }
 }
 
-// Cascade layers: a layer's rules lose to those outside any layer and to a later-named layer's
-// (named first by "@layer a, b;" or by its first block), whatever their specificity, and a layer's
-// own to the layers inside it; important declarations weigh the other way round.
 // A sheet's declarations are each tried once for their name, value and the sizes they are read
 // against: one that the engine cannot read is dropped and the one before it counts, however alike
 // the two are, and a value read once is read again wherever it recurs.
@@ -1935,6 +1972,9 @@ TEST(PreviewCascade, EachDeclarationIsJudgedByItsWholeValue) {
   EXPECT_EQ(LengthText(s.Of("g").Width), "32px");
 }
 
+// Cascade layers: a layer's rules lose to those outside any layer and to a later-named layer's
+// (named first by "@layer a, b;" or by its first block), whatever their specificity, and a layer's
+// own to the layers inside it; important declarations weigh the other way round.
 TEST(PreviewCascade, LayeredRulesWeighByTheirLayersOrderBeforeSpecificity) {
   const Styled page(
       "<style>@layer base, theme;\n"
